@@ -1,6 +1,8 @@
 // The kinds of backup, how the user chooses one, and the name under which a file is backed up.
 #pragma once
 
+#include "lib/keyword.h"
+
 enum backup_kind : int {
     disabled_backups,
     suffix_backups,   // f~, which replaces the backup before it
@@ -10,6 +12,10 @@ enum backup_kind : int {
 
 // The suffix of suffix_backups. It starts as "~", and must be neither empty nor hold a slash.
 extern const char* backup_suffix_text;
+
+// Runs after a bad keyword has been reported. Until a program sets its own, it exits with
+// failure_status.
+extern keyword_die_function keyword_die_hook;
 
 // The kind that `keyword` names or abbreviates. A bad one is reported as an argument for `context`
 // and ends the program through keyword_die_hook.

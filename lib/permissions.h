@@ -9,8 +9,9 @@
 constexpr int ACL_TARGET_FAILED = -1;
 constexpr int ACL_SOURCE_FAILED = -2;
 
-// Leaves the file with exactly the permissions of `mode`: further ACL entries, and a directory's
-// default ACL, are removed. Gives 0, or -1 with errno.
+// Gives the file the permissions of `mode`, and removes further ACL entries and a directory's
+// default ACL. Where there are ACLs, a mode without set-id or sticky bits leaves the file's own.
+// Gives 0, or -1 with errno.
 [[nodiscard]] int acl_set_from_mode_quiet(const char* name, int fd, mode_t mode);
 
 // Gives the target the source's ACL, its default ACL if it is a directory, and the set-id and

@@ -9,6 +9,10 @@
 
 #include <sys/stat.h>
 
+// Where each time stands in a pair.
+constexpr size_t ACCESS_TIME = 0;
+constexpr size_t MODIFICATION_TIME = 1;
+
 // Sets the times of `fd`, or of `name` when that is negative. Beside a descriptor the name is only
 // a last resort, and may be null.
 [[nodiscard]] int set_file_times_fd(int fd, const char* name, const timespec times[2]);
@@ -26,6 +30,9 @@ enum time_placeholders {
 
 // Checks a pair, which must not be null, and clears the seconds beside each placeholder.
 [[nodiscard]] time_placeholders validate_timespec(timespec times[2]);
+
+// Puts the times of a file with this status in place of UTIME_OMIT.
+void fill_omitted_times(const struct stat& status, timespec times[2]);
 
 // Puts real times in place of the placeholders, for a file with this status; when both are
 // UTIME_NOW, `times` becomes null instead. True when both are UTIME_OMIT: nothing is left to do.
