@@ -19,5 +19,5 @@ enum parse_result : int {
 // c (1), w (2), b (512), B (1024), and k K, m M, g G, t T, P, E, Z, Y (powers of 1024). A '0' among
 // them also allows "iB" after the letter, and "B" or "D" for powers of 1000. With "" nothing may
 // follow the number; with null, what follows is not looked at.
-[[nodiscard]] parse_result xstrtoul(const char* text, const char** end, int base, uint32_t& value,
-                                    const char* suffixes);
+[[nodiscard]] parse_result xstrtoul(const char* text, const char** end, int strtol_base,
+                                    uint32_t& value, const char* suffixes);

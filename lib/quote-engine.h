@@ -27,6 +27,7 @@ constexpr int QUOTE_BREAK_TRIGRAPHS = 4; // In the C styles.
 constexpr size_t QUOTE_UNTIL_NUL = SIZE_MAX;
 
 // Further bytes to escape. Byte c is bit c % 32 of word c / 32.
+constexpr unsigned QUOTE_SET_WORD_BITS = 32;
 using quote_escape_set = std::array<uint32_t, 8>;
 
 // Returns the length of the whole quoted text and stores as much of it as fits, with a NUL only
