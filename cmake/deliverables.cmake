@@ -10,9 +10,10 @@ function(add_program name)
     endif()
     add_executable(${name}_program ${arg_SOURCES})
     target_link_libraries(${name}_program PRIVATE procedural ${arg_LIBRARIES})
+    # The output name becomes the name of a Ninja rule too, so it cannot be the bare name either.
     set_target_properties(${name}_program PROPERTIES
-        OUTPUT_NAME ${name}
-        RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+        OUTPUT_NAME bin/${name}
+        RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
     add_dependencies(deliverables ${name}_program)
-    install(TARGETS ${name}_program DESTINATION ${arg_DESTINATION})
+    install(PROGRAMS $<TARGET_FILE:${name}_program> DESTINATION ${arg_DESTINATION})
 endfunction()
