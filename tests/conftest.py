@@ -6,6 +6,7 @@ from pathlib import Path
 import pytest
 
 from support.build import Build
+from support.machine import Machine
 
 
 def pytest_addoption(parser):
@@ -38,3 +39,12 @@ def scratch(tmp_path, monkeypatch):
     previous = os.umask(0o022)
     yield tmp_path
     os.umask(previous)
+
+
+@pytest.fixture
+def machine(build):
+    """A throw-away machine that has not been started."""
+    if build.emulator:
+        pytest.skip("native only: the machine has no emulator inside")
+    with Machine(build) as made:
+        yield made
