@@ -85,13 +85,10 @@ std::span<char*> lines_of(const figure& self) {
     return {self.lines, static_cast<size_t>(self.rows)};
 }
 
-// The panel library repaints only what a window covers now, so whatever lay under the part that
-// is cut off has to be marked by hand.
 void resize_panel(PANEL* panel, int rows, int cols) {
     WINDOW* const window = panel_window(panel);
     wresize(window, rows, cols);
     replace_panel(panel, window);
-    touchwin(stdscr);
 }
 
 void figure_set_lines(figure& self, row_texts texts) {
