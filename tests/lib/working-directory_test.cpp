@@ -59,6 +59,7 @@ TEST_F(working_directory, a_failed_long_change_stays_where_it_was) {
         {deep + "missing", ENOENT},
         {std::string(300, 'x'), ENAMETOOLONG},
         {deep + std::string(4500, 'x'), ENAMETOOLONG},
+        {"/" + std::string(4500, 'x'), ENAMETOOLONG},
         {"//" + std::string(4500, 'x'), ENAMETOOLONG},
     };
     for (const auto& [name, error] : cases) {
