@@ -66,12 +66,12 @@ dev_resolution* stored_entry(const dev_resolution& fresh) {
 }
 
 int compare_times(const timespec& first, const timespec& second) {
-    const auto order =
-        std::tie(first.tv_sec, first.tv_nsec) <=> std::tie(second.tv_sec, second.tv_nsec);
-    if (order == 0) {
+    const std::pair left{first.tv_sec, first.tv_nsec};
+    const std::pair right{second.tv_sec, second.tv_nsec};
+    if (left == right) {
         return 0;
     }
-    return order < 0 ? -1 : 1;
+    return left < right ? -1 : 1;
 }
 
 bool seconds_are_adjacent(const timespec& first, const timespec& second) {
