@@ -4,6 +4,8 @@
 #include <array>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
 
 #include <fcntl.h>
@@ -12,6 +14,12 @@
 #include "tests/support/scratch.h"
 
 using time_pair = std::array<timespec, 2>;
+using setter = std::function<int(const timespec*)>;
+
+struct time_case {
+    time_pair times;
+    const char* stored; // as times_of puts it
+};
 
 // The seconds beside a placeholder mean nothing, and must not get in the way.
 constexpr timespec NOW{.tv_sec = 77, .tv_nsec = UTIME_NOW};
@@ -46,6 +54,14 @@ protected:
     void make_file_old() const {
         const std::array<timeval, 2> old{{{1, 1}, {2, 2}}};
         EXPECT_EQ(futimes(file.get(), old.data()), 0);
+    }
+
+    void expect_stored(const setter& set, std::span<const time_case> cases) const {
+        for (const auto& [times, stored] : cases) {
+            make_file_old();
+            EXPECT_EQ(set(times.data()), 0);
+            EXPECT_EQ(times_of("sub/file"), stored);
+        }
     }
 
     unique_fd sub;

@@ -1,7 +1,6 @@
 // A kernel without the nanosecond calls and without /proc. The library remembers what it lacks, so
 // these tests need a process of their own.
 #include <filesystem>
-#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -34,8 +33,6 @@ int __wrap_futimesat(int fd, const char* name, const timeval* times) {
 
 namespace {
 
-using setter = std::function<int(const timespec*)>;
-
 class old_kernel : public with_timed_files {
 protected:
     ~old_kernel() override { rounds_to_seconds = false; }
@@ -53,21 +50,14 @@ TEST_F(old_kernel, every_way_to_a_file_sets_microseconds_and_asks_the_kernel_onl
         [this](auto times) { return utimensat_compat(sub.get(), "link", times, 0); },
         [](auto times) { return set_link_times_at(AT_FDCWD, "sub/file", times); },
     };
-    const struct {
-        time_pair times;
-        const char* stored;
-    } cases[] = {
+    const time_case cases[] = {
         {{OMIT, {5, 6999}}, "1+1000 5+6000"}, {NEW_TIMES, "10+123456000 20+987654000"},
         {{NOW, OMIT}, "now 2+2000"},          {{OMIT, OMIT}, "1+1000 2+2000"},
         {{{{5, 0}, NOW}}, "5+0 now"},         {{NOW, NOW}, "now now"},
     };
     for (const setter& set : setters) {
         SCOPED_TRACE(&set - setters);
-        for (const auto& [times, stored] : cases) {
-            make_file_old();
-            EXPECT_EQ(set(times.data()), 0);
-            EXPECT_EQ(times_of("sub/file"), stored);
-        }
+        expect_stored(set, cases);
     }
     // Once each: following links, not following them, and relative to a directory.
     EXPECT_LE(by_name.count() + by_descriptor.count(), 3);

@@ -1,5 +1,4 @@
 #include <filesystem>
-#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,7 +12,6 @@
 namespace {
 
 using utimens = with_timed_files;
-using setter = std::function<int(const timespec*)>;
 
 TEST_F(utimens, every_way_to_a_file_sets_nanoseconds_and_honours_placeholders) {
     const setter setters[] = {
@@ -23,10 +21,7 @@ TEST_F(utimens, every_way_to_a_file_sets_nanoseconds_and_honours_placeholders) {
         [this](auto times) { return at_dir_fallback_times(sub.get(), "link", times, 0); },
         [this](auto times) { return utimensat_compat(sub.get(), "link", times, 0); },
     };
-    const struct {
-        time_pair times;
-        const char* stored;
-    } cases[] = {
+    const time_case cases[] = {
         {NEW_TIMES, "10+123456789 20+987654321"},
         {{OMIT, {5, 6}}, "1+1000 5+6"},
         {{NOW, OMIT}, "now 2+2000"},
@@ -35,11 +30,7 @@ TEST_F(utimens, every_way_to_a_file_sets_nanoseconds_and_honours_placeholders) {
     };
     for (const setter& set : setters) {
         SCOPED_TRACE(&set - setters);
-        for (const auto& [times, stored] : cases) {
-            make_file_old();
-            EXPECT_EQ(set(times.data()), 0);
-            EXPECT_EQ(times_of("sub/file"), stored);
-        }
+        expect_stored(set, cases);
         EXPECT_EQ(set(nullptr), 0);
         EXPECT_EQ(times_of("sub/file"), "now now");
         for (const long nanoseconds : {-1L, 1'000'000'000L}) {
