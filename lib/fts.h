@@ -42,9 +42,9 @@ constexpr uint16_t FTS_SYMFOLLOW = 0x2; // fts_symfd is open.
 
 // The instructions of fts_set.
 constexpr uint16_t FTS_AGAIN = 1;  // Examine the file anew and visit it again.
-constexpr uint16_t FTS_FOLLOW = 2; // Visit what this symbolic link leads to.
+constexpr uint16_t FTS_FOLLOW = 2; // Visit what this link leads to. FTS_PHYSICAL will not open it.
 constexpr uint16_t FTS_NOINSTR = 3;
-constexpr uint16_t FTS_SKIP = 4; // Leave out this directory's contents, or a file not yet visited.
+constexpr uint16_t FTS_SKIP = 4; // Leave out this directory's contents.
 
 constexpr int FTS_ROOTPARENTLEVEL = -1;
 constexpr int FTS_ROOTLEVEL = 0;
@@ -133,8 +133,9 @@ extern "C" {
 // `option` is 0 or FTS_NAMEONLY. Null with errno, which is 0 when there is nothing to list.
 [[nodiscard]] FTSENT* fts_children(FTS* walk, int option);
 
-// Leaves an instruction (or 0 for none) for when fts_read comes to the node or moves on from it.
-// Answers 0, or 1 with EINVAL.
+// Leaves an instruction (or 0 for none) for when fts_read moves on from the node. On a listed entry
+// that is neither a root nor first in its list, FTS_SKIP and FTS_FOLLOW act sooner, in place of the
+// visit. Answers 0, or 1 with EINVAL.
 int fts_set(FTS* walk, FTSENT* node, int instruction);
 
 // Ends the walk at any point, releases all of it and goes back to the start directory. Answers 0,
