@@ -91,7 +91,7 @@ def test_a_file_left_alone_or_replaced_by_strip_still_counts_as_just_created(ins
 def test_strip_is_found_on_the_path_and_gets_one_harmless_operand(install, scratch, dest, operand):
     make_tree({"a": "A"})
     make_script("strip", 'echo "$# $1"; printf stripped > "$1"')
-    result = install(f"-sv -- a '{dest}'", env={"PATH": str(scratch)},
+    result = install(f"-sv -- a '{dest}'", env={"PATH": f"{scratch}:{os.defpath}"},
                      preexec_fn=lambda: signal.signal(signal.SIGCHLD, signal.SIG_IGN))
     assert result.outcome == (0, f"'a' -> '{dest}'\n1 {operand}\n", "")
     assert (Path(dest).read_text(), mode_of(dest)) == ("stripped", 0o755)

@@ -45,6 +45,12 @@ class Build:
         return subprocess.run([*command, *arguments], env=env, **(defaults | options))
 
 
+def failing(call, when="1+", error="EIO"):
+    """A command to run `under`. It fails one such system call ("2"), or all from it on ("2+")."""
+    return ("strace", "-qq", "-o", "/dev/null", "-e", f"trace={call}",
+            "-e", f"inject={call}:error={error}:when={when}")
+
+
 def wait_until(condition, what, seconds=DEADLINE_SECONDS):
     """The first true result of `condition`. Raises, naming `what`, when the time is up."""
     deadline = time.monotonic() + seconds
