@@ -33,8 +33,12 @@ constexpr std::string_view SELINUX_ATTRIBUTE = "security.selinux";
     va_end(arguments);
 }
 
+// A message may name both an attribute and a file, so the two slots take turns.
+int latest_slot = 0;
+
 const char* xattr_quote(error_context* /*context*/, const char* name) {
-    return quote_msg(name);
+    latest_slot = 1 - latest_slot;
+    return quote_msg_n(latest_slot, name);
 }
 
 // The text lives in its quoting slot.
