@@ -43,7 +43,7 @@ bool copy_path(const char* src_name, const char* dst_name, bool nonexistent_dst,
         .command_line_pair = true,
         .first_dir_created = first_dir_created,
         .copy_into_self = copy_into_self,
-        .rename_succeeded = rename_succeeded,
     };
+    job.rename_succeeded = rename_succeeded;
     return copy_entry(job);
 }

@@ -77,12 +77,12 @@ bool adopt_default_context(const char* dst_name, mode_t mode) {
 
 bool setup_creation_context(const char* src_name, const char* dst_name, mode_t mode, bool new_dst,
                             const copy_options& options) {
-    if (!options.keep_context && !(options.set_default_context && new_dst)) {
+    if (!options.keep_context && !options.set_default_context) {
         return true;
     }
     note_programs_context();
     if (options.keep_context ? adopt_source_context(src_name, options)
-                             : adopt_default_context(dst_name, mode)) {
+                             : new_dst && adopt_default_context(dst_name, mode)) {
         context_overridden = true;
         return true;
     }

@@ -41,19 +41,25 @@ struct data_copy {
     bool ends_in_hole;      // The destination is shorter than `position`.
 };
 
-// The source of written zeros: a large block where one can be had, otherwise a small one.
-std::span<const char> zero_block;
 constexpr std::array<char, 1024> FEW_ZEROS{};
+char* many_zeros = nullptr; // Kept for the life of the process.
+
+std::span<const char> zero_block() {
+    if (many_zeros == nullptr) {
+        many_zeros = static_cast<char*>(calloc(SMALLEST_IO_SIZE, 1));
+    }
+    if (many_zeros == nullptr) {
+        return FEW_ZEROS;
+    }
+    return {many_zeros, SMALLEST_IO_SIZE};
+}
 
 bool write_zero_bytes(int fd, off_t count) {
-    if (zero_block.empty()) {
-        const auto* const many = static_cast<char*>(calloc(SMALLEST_IO_SIZE, 1));
-        zero_block = many != nullptr ? std::span{many, SMALLEST_IO_SIZE} : FEW_ZEROS;
-    }
+    const std::span<const char> zeros = zero_block();
     while (count > 0) {
-        const off_t chunk = std::min<off_t>(count, std::ssize(zero_block));
+        const off_t chunk = std::min<off_t>(count, std::ssize(zeros));
         const auto size = static_cast<size_t>(chunk);
-        if (write_fully(fd, zero_block.data(), size) != size) {
+        if (write_fully(fd, zeros.data(), size) != size) {
             return false;
         }
         count -= chunk;
@@ -61,12 +67,18 @@ bool write_zero_bytes(int fd, off_t count) {
     return true;
 }
 
+word word_at(const char* bytes) {
+    word value = 0;
+    memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
 // A sentinel behind the data ends the scan, so that it needs no test of its bounds.
 bool is_all_zeros(char* data, size_t count) {
     data[count] = 1;
     const char* next = data;
-    for (word bits = 0; memcpy(&bits, next, sizeof bits), bits == 0;) {
-        next += sizeof bits;
+    while (word_at(next) == 0) {
+        next += sizeof(word);
     }
     while (*next == 0) {
         ++next;
