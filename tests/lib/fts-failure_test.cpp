@@ -121,6 +121,7 @@ outcome walk_to_the_end(const char* const* names, int options, bool listing) {
         errno = 0;
     }
     result.reported |= errno == ENOMEM;
+    EXPECT_EQ(fts_read(walk), nullptr) << "the walk went on after it had ended";
     fts_close(walk);
     return result;
 }
@@ -133,7 +134,8 @@ TEST_P(any_walk_failure, each_single_failure_is_either_overcome_or_reported) {
     for (const char* call : {"malloc", "calloc", "realloc", "openat", "fdopendir", "readdir",
                              "fcntl", "fstat", "fstatat", "fchdir"}) {
         for (const bool listing : {false, true}) {
-            for (int after = 0, calls = 1; after < calls; ++after) {
+            // Until a round in which the call is not made often enough to fail.
+            for (int after = 0, calls = 0; after <= calls; ++after) {
                 const auto failure = failing_call(call, ENOMEM, {.after = after, .times = 1});
                 const outcome result = walk_to_the_end(names, options(), listing);
                 calls = failure.count();
