@@ -7,6 +7,11 @@ namespace {
 
 constexpr int PROBE_MAGIC = 9827862;
 
+// Spells the number out, so that the report shows it.
+void check_was_reset(const cycle_probe* state) {
+    assert(state->magic == 9827862);
+}
+
 bool remembers(const cycle_probe& probe, const struct stat& directory) {
     return probe.inode == directory.st_ino && probe.device == directory.st_dev;
 }
@@ -23,7 +28,7 @@ void cycle_check_reset(cycle_probe& probe) {
 }
 
 bool cycle_check(cycle_probe& probe, const struct stat& directory) {
-    assert(probe.magic == PROBE_MAGIC);
+    check_was_reset(&probe);
     if (probe.counter != 0 && remembers(probe, directory)) {
         return true;
     }

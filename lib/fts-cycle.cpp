@@ -1,6 +1,7 @@
 #include "lib/fts-cycle.h"
 
 #include <cassert>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 

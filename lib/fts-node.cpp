@@ -159,10 +159,11 @@ FTSENT* fts_sort_nodes(FTS& walk, fts_node_list list, fts_comparator compare) {
     }
     // Unlike std::sort, this stays inside the array when the caller's order contradicts itself.
     qsort_r(nodes.data(), nodes.size(), sizeof(void*), call_comparator, &compare);
-    for (auto node = nodes.rbegin(); node != nodes.rend(); ++node) {
-        (*node)->fts_link = std::exchange(first, *node);
+    for (size_t i = 1; i < nodes.size(); ++i) {
+        nodes[i - 1]->fts_link = nodes[i];
     }
-    return first;
+    nodes.back()->fts_link = nullptr;
+    return nodes.front();
 }
 
 int fts_compare_inode(const FTSENT** a, const FTSENT** b) {

@@ -15,6 +15,7 @@
 void fts_node_free(FTSENT* node);
 void fts_node_list_free(FTSENT* list);
 
+// Neither minds when there is nothing to close.
 void fts_close_stream(FTSENT& node);
 void fts_close_symfd(FTSENT& node);
 

@@ -16,6 +16,7 @@
 // Makes the name of the root the whole path, and reduces fts_name to its last component.
 void fts_path_start(FTS& walk, FTSENT& root);
 
-// Makes the buffer the node's path: from any path below its parent, or from any below itself.
+// Both make the buffer the node's path. The first needs it to begin with the parent's path, the
+// second with the node's own.
 void fts_path_append(FTS& walk, const FTSENT& node);
 void fts_path_cut(FTS& walk, const FTSENT& node);

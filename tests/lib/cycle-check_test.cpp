@@ -47,7 +47,7 @@ TEST(cycle_check, a_directory_that_was_left_gives_way_to_its_parent) {
 
 TEST(cycle_check, a_probe_must_be_reset_first) {
     cycle_probe probe{};
-    EXPECT_DEATH(std::ignore = cycle_check(probe, directory('A')), "magic");
+    EXPECT_DEATH(std::ignore = cycle_check(probe, directory('A')), "state->magic == 9827862");
 }
 
 } // namespace
