@@ -4,7 +4,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -148,28 +150,37 @@ bool read_directive(format_parser& parser, format_directive& directive) {
            read_conversion(parser, given, directive);
 }
 
+// What is narrower than an int was passed as one.
+template <typename Integer>
+long long fetch_as(va_list& arguments) {
+    using promoted = decltype(+Integer{});
+    return static_cast<long long>(static_cast<Integer>(va_arg(arguments, promoted)));
+}
+
 long long fetch_integer(va_list& arguments, format_type type) {
     switch (type) {
     case FORMAT_SCHAR:
-        return static_cast<signed char>(va_arg(arguments, int));
+        return fetch_as<signed char>(arguments);
     case FORMAT_UCHAR:
-        return static_cast<unsigned char>(va_arg(arguments, int));
+        return fetch_as<unsigned char>(arguments);
     case FORMAT_SHORT:
-        return static_cast<short>(va_arg(arguments, int));
+        return fetch_as<short>(arguments);
     case FORMAT_USHORT:
-        return static_cast<unsigned short>(va_arg(arguments, int));
+        return fetch_as<unsigned short>(arguments);
     case FORMAT_UINT:
-    case FORMAT_WIDE_CHAR:
-        return static_cast<long long>(va_arg(arguments, unsigned));
+        return fetch_as<unsigned>(arguments);
     case FORMAT_LONG:
-        return static_cast<long long>(va_arg(arguments, long));
+        return fetch_as<long>(arguments);
     case FORMAT_ULONG:
-        return static_cast<long long>(va_arg(arguments, unsigned long));
+        return fetch_as<unsigned long>(arguments);
     case FORMAT_LLONG:
+        return fetch_as<long long>(arguments);
     case FORMAT_ULLONG:
-        return va_arg(arguments, long long);
+        return fetch_as<unsigned long long>(arguments);
+    case FORMAT_WIDE_CHAR:
+        return fetch_as<wint_t>(arguments);
     default:
-        return static_cast<int>(va_arg(arguments, int));
+        return fetch_as<int>(arguments);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string_view>
+#include <utility>
 
 #include <error.h>
 #include <libintl.h>
