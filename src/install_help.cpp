@@ -1,12 +1,11 @@
 #include "src/install_help.h"
 
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 
 #include <libintl.h>
 
+#include "lib/help.h"
 #include "lib/package.h"
 #include "lib/program-name.h"
 #include "lib/version.h"
@@ -81,33 +80,17 @@ void describe_backups() {
                 "  simple, never   always make simple backups\n"));
 }
 
-bool messages_may_be_translated() {
-    const char* const locale = setlocale(LC_MESSAGES, nullptr);
-    return locale != nullptr && !std::string_view{locale}.starts_with("en_");
-}
-
-void point_to_more_help() {
-    printf(gettext("\n%s online help: <%s>\n"), PACKAGE_NAME, PACKAGE_HOME_PAGE);
-    if (messages_may_be_translated()) {
-        printf(gettext("Please report faults in the translation of %s to <%s>\n"), OFFICIAL_NAME,
-               PACKAGE_TRANSLATORS_ADDRESS);
-    }
-    printf(gettext("Full documentation at: <%s%s>\n"), PACKAGE_HOME_PAGE, OFFICIAL_NAME);
-    printf(gettext("or available locally via: info '(plinthkit) %s%s'\n"), OFFICIAL_NAME,
-           " invocation");
-}
-
 } // namespace
 
 void print_help_and_exit(int status) {
     if (status != EXIT_SUCCESS) {
-        fprintf(stderr, gettext("Try '%s --help' for more information.\n"), command_name);
+        help_print_hint();
         exit(status);
     }
     describe_forms();
     describe_options();
     describe_backups();
-    point_to_more_help();
+    help_print_closing(OFFICIAL_NAME);
     exit(EXIT_SUCCESS);
 }
 
