@@ -1,7 +1,8 @@
-"""Runs `install` for the tests of this folder."""
+"""Runs `install` and `test` for the tests of this folder."""
 
 import ctypes
 import os
+import re
 import shlex
 
 import pytest
@@ -30,4 +31,19 @@ def install(build, scratch):
         result.outcome = (result.returncode, result.stdout, "\n".join(lines))
         return result
 
+    return run
+
+
+@pytest.fixture
+def condition(build):
+    """Runs `test` on a list or a line of words: True, False, or the message of an error."""
+
+    def run(words, **options):
+        result = build.run("test", *(shlex.split(words) if isinstance(words, str) else words),
+                           **options)
+        assert not result.stdout
+        if result.returncode == 2:
+            return re.fullmatch(r"\S*test: (.*)\n", result.stderr)[1]
+        assert result.stderr == ""
+        return {0: True, 1: False}[result.returncode]
     return run
