@@ -98,7 +98,7 @@ owner_result apply_source_owner(const copy_job& job) {
     if (lacks_privilege(errno)) {
         // The group may still be one of ours.
         const saved_errno kept;
-        change_owner(job, UNCHANGED_OWNER, source.st_gid);
+        std::ignore = change_owner(job, UNCHANGED_OWNER, source.st_gid);
     }
     if (chown_failure_ignorable(job.options)) {
         return OWNER_NOT_KEPT;
