@@ -80,17 +80,19 @@ passwd_block static_getpwnam(const char* principal, int& err_out) {
     return nullptr;
 }
 
-bool is_accepted(std::string_view mechanism) {
-    return mechanism == "krb5" || mechanism == "spkm3";
+// The same, provided that the principal was authenticated by a mechanism that we accept.
+passwd_block authenticated_user(std::string_view mechanism, const char* principal, int& err_out) {
+    if (mechanism != "krb5" && mechanism != "spkm3") {
+        err_out = EINVAL;
+        return nullptr;
+    }
+    return static_getpwnam(principal, err_out);
 }
 
 int static_principal_to_ids(const char* mechanism, const char* principal, uid_t* uid_out,
                             gid_t* gid_out) {
-    if (!is_accepted(mechanism)) {
-        return -EINVAL;
-    }
     int error = 0;
-    const passwd_block user = static_getpwnam(principal, error);
+    const passwd_block user = authenticated_user(mechanism, principal, error);
     if (!user) {
         return -error;
     }
@@ -101,11 +103,8 @@ int static_principal_to_ids(const char* mechanism, const char* principal, uid_t*
 
 int static_principal_to_groups(const char* mechanism, const char* principal, gid_t* groups,
                                int* count) {
-    if (!is_accepted(mechanism)) {
-        return -EINVAL;
-    }
     int error = 0;
-    const passwd_block user = static_getpwnam(principal, error);
+    const passwd_block user = authenticated_user(mechanism, principal, error);
     if (!user) {
         return -error;
     }
