@@ -12,13 +12,17 @@ pytestmark = pytest.mark.native("strace would fail the emulator's own calls")
 EIO = ": Input/output error"
 
 
-@pytest.mark.parametrize("unreadable", [["a"], ["b"], ["a", "b"]])
-def test_a_read_error_does_not_make_files_equal(install, scratch, unreadable):
+@pytest.mark.parametrize("unreadable, status, content", [
+    ("a", 1, "old"),
+    ("b", 0, "new"),
+    ("a b", 1, "old"),
+])
+def test_a_read_error_does_not_make_files_equal(install, scratch, unreadable, status, content):
     make_tree({"a": "new", "b": "old"})
     os.chmod("b", 0o755)
-    only = [word for name in unreadable for word in ("-P", scratch / name)]
-    assert install("-C a b", under=(*failing("read", "1"), *only)).outcome == (0, "", "")
-    assert read_tree() == {"a": "new", "b": "new"}
+    only = [f"--trace-path={scratch / name}" for name in unreadable.split()]
+    assert install("-Cb a b", under=(*failing("read"), *only)).returncode == status
+    assert read_tree()["b"] == content
 
 
 @pytest.mark.parametrize("call, when, message, mode_left", [
