@@ -27,6 +27,8 @@ if [[ $- == *i* ]]; then
     stty sane -echoprt
     trap exit TERM
     PS1='plinthkit \w # '
+    # The toy only ever ends by a signal, which leaves its screen and keypad mode behind.
+    skullcell() { command skullcell; tput rmkx; tput rmcup || tput clear; }
     printf '%s\n' "$(</etc/motd)" ''
 fi
 """
@@ -37,7 +39,7 @@ Our programs are in /sbin, which comes first on PATH. Things to try:
 
     init 3       change the run level; /etc/inittab says what that starts
     init u       make process 1 execute itself again, keeping its state
-    skullcell    the terminal toy
+    skullcell    the terminal toy (no key quits it: control-backslash kills it)
     init 0       end the machine (control-] pulls the plug)
 """
 
