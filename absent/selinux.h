@@ -7,15 +7,6 @@
 
 using security_class_t = unsigned short;
 using context_t = struct absent_context*;
-struct selabel_handle;
-
-struct selinux_opt {
-    int type;
-    const char* value;
-};
-
-enum : unsigned { SELABEL_CTX_FILE };
-enum : int { SELABEL_OPT_SUBSET };
 
 template <typename Result = int>
 Result without_selinux(Result failure = -1) {
@@ -41,12 +32,6 @@ inline int getfscreatecon(char**) { return without_selinux(); }
 
 inline int matchpathcon_init_prefix(const char*, const char*) { return without_selinux(); }
 inline int matchpathcon(const char*, mode_t, char**) { return without_selinux(); }
-inline selabel_handle* selabel_open(unsigned, const selinux_opt*, unsigned) {
-    return without_selinux<selabel_handle*>(nullptr);
-}
-inline int selabel_lookup(selabel_handle*, char**, const char*, int) { return without_selinux(); }
-inline void selabel_close(selabel_handle*) {}
-
 inline security_class_t mode_to_security_class(mode_t) { return 0; }
 inline int security_compute_create(const char*, const char*, security_class_t, char**) {
     return without_selinux();

@@ -38,8 +38,7 @@ function(system_library name)
     endif()
 endfunction()
 
-system_library(selinux HAS_STAND_IN LIBRARIES selinux
-    HEADERS selinux/selinux.h selinux/context.h selinux/label.h)
+system_library(selinux HAS_STAND_IN LIBRARIES selinux HEADERS selinux/selinux.h selinux/context.h)
 system_library(acl HAS_STAND_IN LIBRARIES acl HEADERS acl/libacl.h sys/acl.h)
 system_library(attr HAS_STAND_IN LIBRARIES attr HEADERS attr/libattr.h attr/error_context.h)
 system_library(curses LIBRARIES panel ncurses HEADERS panel.h)
