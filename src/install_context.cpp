@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -25,8 +26,10 @@ constexpr std::string_view NO_CONTEXT = "<<none>>";
 bool matchpath_prefix_pending = true;
 
 // Loading every rule takes long, and all destinations of a run lie under one top-level directory.
+// The rules are matched against the resolved name: /bin/x needs those of /usr if /bin leads there.
 void load_only_rules_for(const char* dest) {
-    const char* const top = dest + strspn(dest, "/");
+    const unique_malloc<char> resolved{realpath(dest, nullptr)};
+    const char* const top = resolved ? resolved.get() + 1 : "";
     const auto length = static_cast<int>(strcspn(top, "/"));
     char* prefix = nullptr;
     if (length > 0 && asprintf(&prefix, "/%.*s/", length, top) >= 0) {
