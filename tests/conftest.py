@@ -12,6 +12,7 @@ from support.machine import Machine
 def pytest_addoption(parser):
     parser.addoption("--build-dir", type=Path, default=Path(__file__).parents[1] / "build/release")
     parser.addoption("--emulator", default="", help="the command that runs a foreign program")
+    parser.addoption("--kernel", type=Path, help="what the tests in tests/kernels boot")
     parser.addoption("--sanitized", action="store_true", help="the build has the sanitizers")
 
 
