@@ -18,16 +18,15 @@ constexpr size_t NAME_LIMIT = PATH_MAX;
 
 // The length of the next piece to open; NAME_LIMIT or more when there is none that is short enough.
 size_t next_piece_length(std::string_view rest) {
-    // A system may give "//name" a meaning of its own, so that is a piece by itself.
-    if (rest.find_first_not_of('/') == 2) {
-        return rest.find('/', 2);
+    const size_t leading_slashes = rest.find_first_not_of('/');
+    if (leading_slashes == 2) {
+        // A system may give "//name" a meaning of its own, so that is not taken apart.
+        return rest.find('/', leading_slashes);
     }
-    if (rest.size() < NAME_LIMIT) {
-        return rest.size();
+    if (leading_slashes != 0) {
+        return 1;
     }
-    const size_t slash = rest.rfind('/', NAME_LIMIT - 1);
-    const bool is_root = slash == 0;
-    return is_root ? 1 : slash;
+    return rest.size() < NAME_LIMIT ? rest.size() : rest.rfind('/', NAME_LIMIT - 1);
 }
 
 bool walk_in_pieces(cdb& walk, std::string_view rest) {

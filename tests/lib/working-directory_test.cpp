@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,15 @@
 #include "tests/support/intercept.h"
 #include "tests/support/outcome.h"
 #include "tests/support/scratch.h"
+
+extern "C" int __real_openat64(int directory, const char* name, int flags, mode_t mode);
+extern "C" int __wrap_openat64(int directory, const char* name, int flags, mode_t mode);
+
+// Asked to open "/", the emulator opens its directory of libraries instead.
+int __wrap_openat64(int directory, const char* name, int flags, mode_t mode) {
+    const bool is_root = std::string_view{name} == "/";
+    return __real_openat64(directory, is_root ? "/proc/self/root" : name, flags, mode);
+}
 
 namespace {
 
