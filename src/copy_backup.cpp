@@ -64,11 +64,14 @@ bool move_aside(copy_job& job, unique_malloc<char> name) {
     if (occupied && !may_displace(job, name.get(), occupant)) {
         return false;
     }
-    // `rename` would leave both names of one file in place.
+    if (rename(job.dst_name, name.get()) != 0) {
+        return errno == ENOENT || cannot_back_up(job, errno);
+    }
+    // `rename` leaves both names of one file in place.
     const bool is_second_name =
         occupied && same_inode(occupant, job.dst_status) && occupant.st_nlink > 1;
-    if ((is_second_name ? unlink(job.dst_name) : rename(job.dst_name, name.get())) != 0) {
-        return errno == ENOENT || cannot_back_up(job, errno);
+    if (is_second_name && unlink(job.dst_name) != 0 && errno != ENOENT) {
+        return cannot_back_up(job, errno);
     }
     job.backup_name = std::move(name);
     job_at_risk = &job;

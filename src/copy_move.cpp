@@ -19,11 +19,11 @@ namespace {
 
 void finish_rename(copy_job& job) {
     const copy_options& options = job.options;
+    // The source is gone: from here on, nothing may put the backup over it.
+    keep_backup(job);
     if (options.verbose && source_is_directory(job)) {
         print_copy_line(job.src_name, job.dst_name, job.backup_name.get());
     }
-    // The source is gone: from here on, nothing may put the backup over it.
-    keep_backup(job);
     if (options.set_default_context) {
         std::ignore = relabel_path(job.dst_name, source_is_directory(job), false);
     }

@@ -23,6 +23,15 @@ TEST_F(backup, the_old_destination_is_moved_aside) {
     // clang-format on
 }
 
+TEST_F(backup, takes_a_file_that_replaced_the_old_backups_twin_at_the_last_moment) {
+    make_tree("a=1 f=2 f~==f g==f saved=3");
+    start_run({INSTALLING, BACKUPS});
+    const intercepted_call editor{
+        "lstat", [calls = 0]() mutable { return ++calls == 2 ? rename("saved", "f") : 0; }};
+    EXPECT_EQ(copy("a", "f"), "");
+    EXPECT_EQ(describe_tree(), "a=1 f=1 f~=3 g=2");
+}
+
 TEST_F(backup, never_replaces_an_entry_that_the_source_needs) {
     make_tree("f=1 f~=2 l->f~ g=3 g~->f~ m->g~ d/ d/x=4 h=5 h~->d");
     const std::string before = describe_tree();
