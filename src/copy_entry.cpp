@@ -41,6 +41,9 @@ stage_result skip_repeated_source(copy_job& job) {
         file_set_contains(job.options.seen_sources, job.src_name, job.src_status)) {
         error(0, 0, gettext("warning: source file %s specified more than once"),
               quote_msg(job.src_name));
+        if (job.options.moving) {
+            note_source_settled(job); // It is still there because it was not moved the first time.
+        }
         return ENTRY_DONE;
     }
     file_set_record(job.options.seen_sources, job.src_name, job.src_status);
@@ -59,7 +62,8 @@ stage_result examine_destination(copy_job& job) {
     }
     job.dst_entry_seen = !writes_in_place(job);
     const auto examine = job.dst_entry_seen ? lstat : stat;
-    job.new_dst = examine(job.dst_name, &job.dst_status) != 0;
+    job.dst_existed = examine(job.dst_name, &job.dst_status) == 0;
+    job.new_dst = !job.dst_existed;
     if (job.new_dst && errno != ENOENT) {
         error(0, errno, gettext("cannot stat %s"), quote_msg(job.dst_name));
         return ENTRY_FAILED;

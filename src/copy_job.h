@@ -33,6 +33,7 @@ struct copy_job {
     struct stat open_status; // Of src_file.
     struct stat dst_status;  // Of the old destination, later of the new file or directory.
     bool dst_entry_seen;     // The destination has been looked up without following a link.
+    bool dst_existed;        // Unlike new_dst, not changed by a backup or a removal.
     unique_fd src_file;
     unique_fd dst_file;
 

@@ -48,29 +48,40 @@ bool replace_by_link_to(const copy_job& job, const char* earlier) {
     return make_hard_link(earlier, job.dst_name, true, job.options.verbose, dereferences(job));
 }
 
-// The name of an earlier copy of the source inode; failing that, null, and this one is noted.
+// The name of an earlier copy of the source inode, or null. The destination itself does not count:
+// a file that is given twice must not be replaced by a link to itself.
+const char* look_up_copy(const copy_job& job) {
+    const char* const earlier = inode_map_lookup(job.src_status.st_ino, job.src_status.st_dev);
+    const bool is_destination = earlier != nullptr && job.dst_existed &&
+                                !source_is_directory(job) && same_entry_name(earlier, job.dst_name);
+    return is_destination ? nullptr : earlier;
+}
+
+// The same; where there is none, this copy is noted.
 const char* remember_copy(copy_job& job) {
-    const char* const earlier =
+    const char* const earlier = look_up_copy(job);
+    if (earlier == nullptr) {
         inode_map_remember(job.dst_name, job.src_status.st_ino, job.src_status.st_dev);
-    // A file that is given twice must not be replaced by a link to itself.
-    job.in_inode_map =
-        earlier == nullptr || (!source_is_directory(job) && same_entry_name(earlier, job.dst_name));
-    return job.in_inode_map ? nullptr : earlier;
+        job.in_inode_map = true;
+    }
+    return earlier;
+}
+
+bool keeps_links_of_source(const copy_job& job) {
+    return job.options.keep_links && !job.options.hard_link &&
+           (job.src_status.st_nlink > 1 || dereferences(job));
 }
 
 const char* find_earlier_copy(copy_job& job) {
-    const copy_options& options = job.options;
-    const struct stat& source = job.src_status;
-    if (options.moving && source.st_nlink == 1) {
+    if (job.options.moving && job.src_status.st_nlink == 1) {
         // The source's other names may have been moved away by now.
-        return inode_map_lookup(source.st_ino, source.st_dev);
+        return look_up_copy(job);
     }
-    if (options.keep_links && !options.hard_link && (source.st_nlink > 1 || dereferences(job))) {
+    if (keeps_links_of_source(job)) {
         return remember_copy(job);
     }
     if (source_is_directory(job)) {
-        return job.command_line_pair ? remember_copy(job)
-                                     : inode_map_lookup(source.st_ino, source.st_dev);
+        return job.command_line_pair ? remember_copy(job) : look_up_copy(job);
     }
     return nullptr;
 }
@@ -110,6 +121,10 @@ bool is_same_link_already(const copy_job& job, const char* value) {
 }
 
 } // namespace
+
+bool will_link_to_earlier_copy(const copy_job& job) {
+    return keeps_links_of_source(job) && look_up_copy(job) != nullptr;
+}
 
 stage_result link_to_earlier_copy(copy_job& job) {
     const char* const earlier = find_earlier_copy(job);

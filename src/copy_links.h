@@ -8,6 +8,9 @@
 // directory that is met for the second time.
 [[nodiscard]] stage_result link_to_earlier_copy(copy_job& job);
 
+// Whether that spares the source, which is no directory, from being read.
+[[nodiscard]] bool will_link_to_earlier_copy(const copy_job& job);
+
 // Lets a destination that is up to date stand as the copy of its source inode, or replaces it by a
 // hard link where another has that role.
 [[nodiscard]] bool adopt_as_copy(copy_job& job);

@@ -15,8 +15,8 @@
 #include "src/copy_attributes.h"
 #include "src/copy_context.h"
 #include "src/copy_data.h"
+#include "src/copy_links.h"
 #include "src/copy_report.h"
-#include "src/copy_sets.h"
 
 namespace {
 
@@ -140,10 +140,7 @@ bool close_file(unique_fd& file, const char* name) {
 } // namespace
 
 bool secure_source(copy_job& job) {
-    const bool will_be_linked =
-        job.options.keep_links &&
-        inode_map_lookup(job.src_status.st_ino, job.src_status.st_dev) != nullptr;
-    return !copies_contents(job) || will_be_linked || open_source(job);
+    return !copies_contents(job) || will_link_to_earlier_copy(job) || open_source(job);
 }
 
 bool copy_regular_file(copy_job& job) {

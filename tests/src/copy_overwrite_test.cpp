@@ -111,11 +111,14 @@ TEST_F(overwrite, a_source_that_cannot_be_read_does_not_cost_the_destination) {
     make_tree("a=1 b=2");
     ASSERT_EQ(chmod("a", 0), 0);
     start_run({INSTALLING, VERBOSE});
-    EXPECT_EQ(copy("a", "b"), "cannot open 'a' for reading: Permission denied [failed]");
+    const char* const refusal = "cannot open 'a' for reading: Permission denied [failed]";
+    EXPECT_EQ(copy("a", "b"), refusal);
 
     start_run({MOVING});
     const auto other_device = failing_call("rename", EXDEV);
-    EXPECT_EQ(copy("a", "b"), "cannot open 'a' for reading: Permission denied [failed]");
+    EXPECT_EQ(copy("a", "b"), refusal);
+    make_tree("twin==a");
+    EXPECT_EQ(copy("a", "b"), refusal);
     EXPECT_EQ(read_file("b"), "2");
 }
 

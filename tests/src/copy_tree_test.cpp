@@ -1,6 +1,7 @@
 // Directories, links, special files and moves.
 #include <sys/sysmacros.h>
 
+#include "src/copy_sets.h"
 #include "tests/src/copy_fixture.h"
 
 namespace {
@@ -57,6 +58,8 @@ TEST_F(tree, hard_links_among_the_sources_are_kept_on_request) {
         {"a=1 b==a y=2", {KEEP_LINKS, VERBOSE}, "a x b y", "a=1 b==a x=1 y==x",
          "'a' -> 'x'\n'b' -> 'y'\nremoved 'y'"},
         {"a=1", {KEEP_LINKS}, "a x a ./x", "a=1 x=1", ""},
+        {"a=1", {KEEP_LINKS}, "a x a no/x", "a=1 x=1",
+         "cannot create hard link 'no/x' to 'x': No such file or directory [failed]"},
         // A copy that failed is not linked to, and a refusal does not make one forgotten.
         {"a=1 b==a", {KEEP_LINKS}, "a x b y", "a=1 b==a x= y=1",
          "error reading 'a': Input/output error [failed]", "read", EIO, {0, 1}},
@@ -118,6 +121,9 @@ TEST_F(tree, a_move_renames) {
         {"a=1 b==a l->a", {MOVING}, "l b", "a=1 b->a", "[settled]"},
         {"a=1 b=2", {MOVING, CREATED_SET}, "a c b c", "b=2 c=1",
          "[settled]\nwill not overwrite just-created 'c' with 'b' [failed]"},
+        {"a=1 d/", {MOVING, seen_sources_init}, "a d a d", nullptr,
+         "cannot overwrite directory 'd' with non-directory [failed]\n"
+         "warning: source file 'a' specified more than once [settled]"},
         {"d/ e/ e/f=1", {MOVING}, "d e", nullptr,
          "cannot move 'd' to 'e': Directory not empty [failed]", "rename", ENOTEMPTY},
     });
@@ -141,6 +147,7 @@ TEST_F(tree, a_move_to_another_device_copies_and_leaves_the_source_to_the_caller
     const auto other_device = failing_call("rename", EXDEV);
     EXPECT_EQ(copy("a", "x"), "");
     ASSERT_EQ(unlink("a"), 0);
+    EXPECT_EQ(copy("b", "x"), "");
     EXPECT_EQ(copy("b", "y"), "");
     EXPECT_EQ(status_of("y").st_ino, status_of("x").st_ino);
 }
