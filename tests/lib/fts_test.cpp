@@ -164,7 +164,8 @@ TEST_F(walker, refuses_bad_arguments) {
 
 TEST_F(walker, our_opener_never_fails) {
     const char* const names[] = {".", nullptr};
-    EXPECT_DEATH(fts_close(xfts_open(names, FTS_PHYSICAL | FTS_NOCHDIR, nullptr)), "errno");
+    EXPECT_DEATH(fts_close(xfts_open(names, FTS_PHYSICAL | FTS_NOCHDIR, nullptr)),
+                 R"(lib/xfts.cpp.*\(\*__errno_location \(\)\) != 22)");
     EXPECT_EXIT(
         {
             const auto failure = failing_call("calloc", ENOMEM);
