@@ -76,6 +76,8 @@ bool renew_identity(listing& job) {
         return fail_for_good(job);
     }
     if (directory.fts_info == FTS_DC) {
+        // No further visit will tell a caller of fts_children, who would take it for empty.
+        job.error = ELOOP;
         fts_close_stream(directory);
         return false;
     }

@@ -130,7 +130,8 @@ extern "C" {
 [[nodiscard]] FTSENT* fts_read(FTS* walk);
 
 // The entries of the FTS_D node just read, or the roots before the first read, linked by fts_link.
-// `option` is 0 or FTS_NAMEONLY. Null with errno, which is 0 when there is nothing to list.
+// `option` is 0 or FTS_NAMEONLY. Null with errno, which is 0 when there is nothing to list, and
+// ELOOP when the node turns into FTS_DC on being opened.
 [[nodiscard]] FTSENT* fts_children(FTS* walk, int option);
 
 // Leaves an instruction (or 0 for none) for when fts_read moves on from the node. On a listed entry

@@ -75,13 +75,19 @@ TEST_F(walk_failure, climbing_out_of_a_directory_that_was_moved_halts_the_walk) 
 }
 
 TEST_F(walk_failure, a_directory_that_proves_a_cycle_when_opened_is_not_read) {
-    make_tree({"a/b>../c", "a/z", "c/"});
-    const auto redirect = [](FTS&, FTSENT&) {
-        std::filesystem::remove("a/b");
-        std::filesystem::create_symlink(".", "a/b");
+    make_tree({"a/b>../c", "a/listed>../c", "a/z", "c/"});
+    const auto redirect = [](FTS&, FTSENT& node) {
+        std::filesystem::remove(node.fts_path);
+        std::filesystem::create_symlink(".", node.fts_path);
     };
-    EXPECT_EQ(trace(open_walk({"a"}, FTS_LOGICAL | FTS_HASH_CYCLES), {{"D a/b", redirect}}),
-              "D a, D a/b, DC a/b, F a/z, DP a, end");
+    const auto redirect_and_list = [&](FTS& walk, FTSENT& node) {
+        redirect(walk, node);
+        EXPECT_EQ(children(walk), "ELOOP");
+        EXPECT_EQ(node.fts_info, FTS_DC);
+    };
+    EXPECT_EQ(trace(open_walk({"a"}, FTS_LOGICAL | FTS_HASH_CYCLES),
+                    {{"D a/b", redirect}, {"D a/listed", redirect_and_list}}),
+              "D a, D a/b, DC a/b, D a/listed, F a/z, DP a, end");
 }
 
 TEST_F(walk_failure, the_start_directory_is_not_left_without_a_way_back) {
