@@ -77,7 +77,8 @@ FTSENT* visit_root(FTS& walk, FTSENT& root) {
     return fts_return_to_start(walk) ? present(walk, root) : fts_halt(walk);
 }
 
-// Nothing of the earlier visit may colour the new one.
+// What went wrong at the earlier visit must not colour the new one. Listed entries stay for as long
+// as there is a directory to visit them in.
 FTSENT* visit_again(FTS& walk, FTSENT& node) {
     if (node.fts_info == FTS_D) {
         fts_leave_dir(walk, node);
