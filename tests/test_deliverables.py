@@ -77,9 +77,10 @@ def test_the_plug_in_has_its_name_and_exports_only_its_entry_point_and_table(bui
         ("FUNC", "libquorvel_plugin_init"), ("OBJECT", "static_trans")}
 
 
+@pytest.mark.parametrize("options", [[], ["--strip"]], ids=["as built", "stripped"])
 def test_staging_puts_each_deliverable_in_its_place_and_nothing_else(build, settings, left_out,
-                                                                     scratch):
-    subprocess.run([settings["CMAKE_COMMAND"], "--install", build.directory],
+                                                                     scratch, options):
+    subprocess.run([settings["CMAKE_COMMAND"], "--install", build.directory, *options],
                    env=os.environ | {"DESTDIR": str(scratch)}, check=True)
     expected = {
         "sbin/init": "-rwxr-xr-x",
@@ -94,3 +95,5 @@ def test_staging_puts_each_deliverable_in_its_place_and_nothing_else(build, sett
         del expected["usr/bin/skullcell"]
     assert expected == {str(path.relative_to(scratch)): stat.filemode(path.lstat().st_mode)
                         for path in scratch.rglob("*") if not path.is_dir()}
+    for name in expected:
+        assert (".symtab" in readelf(name, "--sections")) == ("--strip" not in options), name
