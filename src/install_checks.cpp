@@ -18,6 +18,7 @@
 #include "lib/file-name.h"
 #include "lib/format.h"
 #include "lib/guards.h"
+#include "lib/make-directory.h"
 #include "lib/mode-string.h"
 #include "lib/parse-number.h"
 #include "lib/quote.h"
@@ -173,9 +174,10 @@ void check_compare_option(const command_line& command) {
     }
 }
 
-// Nothing may follow the number: a mistyped name such as "0day" must not turn into root.
-bool parse_id(const char* text, uint32_t& id) {
-    return xstrtoul(text, nullptr, 0, id, "") == PARSE_OK;
+// Nothing may follow the number: a mistyped name such as "0day" must not turn into root. Nor may it
+// be the number that the kernel takes for "unchanged", which would leave the file with root.
+bool parse_id(const char* text, uint32_t& id, uint32_t unchanged) {
+    return xstrtoul(text, nullptr, 0, id, "") == PARSE_OK && id != unchanged;
 }
 
 void choose_owner(const char* name) {
@@ -184,7 +186,7 @@ void choose_owner(const char* name) {
     }
     if (const passwd* const user = getpwnam(name)) {
         target_uid = user->pw_uid;
-    } else if (!parse_id(name, target_uid)) {
+    } else if (!parse_id(name, target_uid, UNCHANGED_UID)) {
         error(EXIT_FAILURE, 0, gettext("invalid user %s"), quote_msg(name));
     }
     endpwent();
@@ -196,7 +198,7 @@ void choose_group(const char* name) {
     }
     if (const group* const entry = getgrnam(name)) {
         target_gid = entry->gr_gid;
-    } else if (!parse_id(name, target_gid)) {
+    } else if (!parse_id(name, target_gid, UNCHANGED_GID)) {
         error(EXIT_FAILURE, 0, gettext("invalid group %s"), quote_msg(name));
     }
     endgrent();

@@ -4,7 +4,7 @@ import os
 
 import pytest
 
-from support.tree import DIR, Link, make_tree, mode_of, owner_of, read_tree
+from support.tree import DIR, Link, make_script, make_tree, mode_of, owner_of, read_tree
 
 TREE = {"a": "A", "b": "B", "d": DIR, "loop": Link("loop")}
 TRY = "\nTry 'install --help' for more information."
@@ -48,6 +48,8 @@ Valid arguments are:
     ("-o 1k a b", "invalid user '1k'"),
     ("-o -1 -g -1 a b", "invalid user '-1'"),
     ("-o '' a b", "invalid user ''"),
+    ("-o 4294967295 -m 4755 a b", "invalid user '4294967295'"),
+    ("-g 0xffffffff -d x", "invalid group '0xffffffff'"),
     ("-g 4294967296 -d x", "invalid group '4294967296'"),
 ])
 def test_the_first_fault_ends_the_run_before_anything_changes(install, words, message):
@@ -133,3 +135,11 @@ def test_lost_output_is_a_failure(install, words):
     with open("/dev/full", "w") as full:
         result = install(words, stdout=full)
     assert result.outcome == (1, None, "write error: No space left on device")
+
+
+def test_output_lost_before_the_strip_program_runs_is_still_a_failure(install):
+    make_tree(TREE)
+    make_script("strip", "")
+    with open("/dev/full", "w") as full:
+        result = install("-sv --strip-program=./strip a b", stdout=full)
+    assert result.outcome == (1, None, "write error")
