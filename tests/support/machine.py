@@ -175,12 +175,14 @@ class Machine:
 
     def wait_for(self, condition, what):
         """Like wait_until, but shows the console on failure, and ends early with the machine."""
-        with contextlib.suppress(TimeoutError):
-            wait_until(lambda: condition() or not self.running, what)
-        if result := condition():
-            return result
-        state = "gave up" if self.running else "process 1 ended while"
-        raise TimeoutError(f"{state} waiting for {what}\n{self.console}")
+        def checked():
+            assert self.running, f"process 1 has ended while we waited for {what}"
+            return condition()
+        try:
+            return wait_until(checked, what)
+        except (AssertionError, TimeoutError) as failure:
+            failure.add_note(self.console)
+            raise
 
     def wait_for_log(self, text, times=1):
         self.wait_for(lambda: self.log.count(text) >= times, f"{text!r} in the log")

@@ -1,0 +1,9 @@
+import pytest
+
+from init.system import System
+
+
+@pytest.fixture
+def system(build):
+    with System(build) as made:
+        yield made
