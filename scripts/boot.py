@@ -25,13 +25,16 @@ enable -n test  # Ours, not the shell's.
 if [[ $- == *i* ]]; then
     cd
     stty sane -echoprt
-    trap exit TERM
+    bind 'set enable-bracketed-paste off'  # It would outlast a pulled plug.
     PS1='plinthkit \w # '
     # The toy only ever ends by a signal, which leaves its screen and keypad mode behind.
     skullcell() { command skullcell; tput rmkx; tput rmcup || tput clear; }
     printf '%s\n' "$(</etc/motd)" ''
 fi
 """
+
+# An interactive shell ignores SIGTERM. This script does not, and its end hangs the shell up.
+SHELL = "setpriv --pdeathsig=HUP bash --login; exit"
 
 MOTD = """
 You are root in a throw-away machine, and our init is its process 1.
@@ -48,7 +51,8 @@ def furnish(machine, inittab):
     machine.write("/etc/inittab", inittab)
     machine.write("/etc/profile", PROFILE)
     machine.write("/etc/motd", MOTD)
-    machine.script("/sbin/sulogin", "exec /bin/bash --login")
+    machine.script("/sbin/shell", SHELL)
+    machine.script("/sbin/sulogin", SHELL)
     machine.script("/sbin/poweroff", "echo Power off. | tee /run/poweroff; exec sleep infinity")
 
 
