@@ -62,7 +62,7 @@ control_request parse_command_line(const char* program_name, int argc, char** ar
     }
     const std::span<char*> operands{argv + optind, argv + argc};
     if (request.command == CTL_SET_LEVEL && is_one_level(operands)) {
-        request.level = *operands[0];
+        request.level = static_cast<unsigned char>(*operands[0]);
         request.sleep_seconds = grace_seconds;
     } else if (request.command == CTL_SET_LEVEL || !operands.empty()) {
         print_client_usage(program_name);

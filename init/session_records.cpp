@@ -36,9 +36,9 @@ using line_text = std::array<char, UT_LINESIZE + 1>;
 
 constexpr session_event BOOT_EVENT{"reboot", "~~", 0, BOOT_TIME, "~"};
 
-session_event level_event() {
+session_event level_event(char level, char previous) {
     const pid_t levels =
-        static_cast<unsigned char>(level_now) + 256 * static_cast<unsigned char>(level_before);
+        static_cast<unsigned char>(level) + 256 * static_cast<unsigned char>(previous);
     return {"runlevel", "~~", levels, RUN_LVL, "~"};
 }
 
@@ -74,7 +74,7 @@ void settle_owed_records(short type, int& boot_written, int& level_written,
     if (type == RUN_LVL) {
         ++level_written;
     } else if (level_written == 0) {
-        put(level_event());
+        put(level_event(level_now, level_before));
     }
 }
 
@@ -148,11 +148,12 @@ void record_boot() {
 }
 
 void record_level_change(char level, char previous) {
-    level_now = level;
-    level_before = previous;
     utmp_level_written = 0;
     wtmp_level_written = 0;
-    record_event(level_event());
+    record_event(level_event(level, previous));
+    // Only now, because a record that was still owed tells of the level that is being left.
+    level_now = level;
+    level_before = previous;
 }
 
 void restore_missing_records() {
@@ -164,7 +165,7 @@ void restore_missing_records() {
         record_event(BOOT_EVENT);
     }
     if (wtmp_level_written == 0) {
-        record_event(level_event());
+        record_event(level_event(level_now, level_before));
     }
 }
 

@@ -79,15 +79,15 @@ void on_segfault(int /*number*/) {
 
 constexpr struct {
     int number;
-    sighandler_t handler;
     int flags;
+    sighandler_t handler;
 } HANDLERS[] = {
-    {SIGALRM, record_signal, 0},        {SIGHUP, record_signal, 0},
-    {SIGINT, record_signal, 0},         {SIGCHLD, on_child_exit, SA_RESTART},
-    {SIGPWR, record_signal, 0},         {SIGWINCH, record_signal, 0},
-    {SIGUSR1, record_signal, 0},        {SIGSTOP, on_stop, SA_RESTART},
-    {SIGTSTP, on_stop, SA_RESTART},     {SIGCONT, on_continue, SA_RESTART},
-    {SIGSEGV, on_segfault, SA_RESTART},
+    {SIGALRM, 0, record_signal},        {SIGHUP, 0, record_signal},
+    {SIGINT, 0, record_signal},         {SIGCHLD, SA_RESTART, on_child_exit},
+    {SIGPWR, 0, record_signal},         {SIGWINCH, 0, record_signal},
+    {SIGUSR1, 0, record_signal},        {SIGSTOP, SA_RESTART, on_stop},
+    {SIGTSTP, SA_RESTART, on_stop},     {SIGCONT, SA_RESTART, on_continue},
+    {SIGSEGV, SA_RESTART, on_segfault},
 };
 
 } // namespace
@@ -129,7 +129,7 @@ void set_all_signal_actions(sighandler_t handler) {
 }
 
 void install_signal_handlers() {
-    for (const auto& [number, handler, flags] : HANDLERS) {
+    for (const auto& [number, flags, handler] : HANDLERS) {
         set_signal_action(number, handler, flags);
     }
 }

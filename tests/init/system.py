@@ -121,7 +121,7 @@ class System(Machine):
 
     def is_asleep(self, pid):
         with contextlib.suppress(OSError):
-            return self.proc(f"{pid}/comm").read_text() == "sleep\n"
+            return "(sleep) S " in self.proc(f"{pid}/stat").read_text()
 
     def kill(self, pid):
         self.run("sh", "-c", f"kill -KILL {pid}", check=True)

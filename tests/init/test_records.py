@@ -64,6 +64,12 @@ def test_a_file_that_appears_late_is_given_what_it_missed(system):
     assert records(system, WTMP) == [level("2", "N"), BOOT, (DEAD_PROCESS, pid, "", "a", "")]
 
 
+def test_a_file_that_the_boot_entries_make_is_given_the_boot_before_the_level(system):
+    system.path(WTMP).unlink()
+    system.boot_into("2", f"bw::bootwait:+touch {WTMP}")
+    assert records(system, WTMP) == [level("S", "N"), BOOT, level("2", "N")]
+
+
 def test_an_emptied_utmp_is_restored_at_the_next_request(system):
     system.boot_into("3")
     system.write(UTMP, "")

@@ -1,11 +1,9 @@
 """Re-execution: the state that goes across, and what happens when it or the attempt is broken."""
 
 import os
-import signal
+import textwrap
 
 import pytest
-
-from init.system import SET_LEVEL, request
 
 FAILED = "Attempt to re-exec failed"
 
@@ -66,12 +64,20 @@ def test_it_is_refused_during_the_boot_and_above_level_6(system):
 def test_a_process_that_ends_during_the_hand_over_is_not_missed(system):
     system.boot_into("2", "s:2:respawn:serve s")
     pid = system.pid_of("s")
-    with system.traced("-e", "inject=execve:signal=STOP"):
-        system.send(request(SET_LEVEL, ord("U")))
-        system.wait_for(lambda: "--init" in system.proc("1/cmdline").read_text(), "the new image")
-    system.run("sh", "-c", f"kill -KILL {pid}", check=True)
-    system.signal(signal.SIGCONT)
-    system.pid_of("s", other_than=pid)
+    system.path("/sbin/init").rename(system.path("/sbin/renamed"))
+    system.write("/sbin/init", textwrap.dedent(f"""\
+        #!/usr/bin/python3 -IS
+        import os
+        os.kill({pid}, 9)
+        os.waitid(os.P_PID, {pid}, os.WEXITED | os.WNOWAIT)
+        os.execv("/sbin/renamed", ["/sbin/renamed", "--init"])
+        """), 0o755)
+    system.reexec()
+    successor = system.pid_of("s", other_than=pid)
+    assert sorted(os.listdir(system.proc(f"{successor}/fd"))) == ["0", "1", "2"]
+
+    system.path("/sbin/init").unlink()
+    system.reexec()  # From the file that this image came from.
 
 
 @pytest.mark.parametrize("call", ["pipe2", "clone", "execve"])
@@ -101,7 +107,7 @@ SOUND, LATE = entry("a", "AC respawn"), entry("b", "AC respawn")
 
 @pytest.mark.parametrize("rest, services", [
     ("-ZZ1\n" + SOUND + "-LW1\n\n" + entry("b", "ZZZ1", "FL ZZ", "AC respawn") + "END\n", "ab"),
-    ("-SI4294967295\n-STjunk\n-WR\n" + SOUND + entry("b", "PIDx", "EXS", "AC once"), "ab"),
+    ("-SI4294967293\n-STjunk\n-WR\n" + SOUND + entry("b", "PIDx", "EXS", "AC once"), "ab"),
     (SOUND + entry("b", "AC Respawn") + entry("c") + "END\n", "a"),
     (SOUND + LATE[:-4], "a"),
     (SOUND + entry("b", "-RL5", "AC respawn") + "END\n", "a"),
@@ -110,8 +116,6 @@ SOUND, LATE = entry("a", "AC respawn"), entry("b", "AC respawn")
 ], ids=["unknown keys", "bad numbers", "bad actions", "cut", "setting in an entry",
         "field outside an entry", "long values"])
 def test_a_damaged_state_keeps_what_came_before_the_damage(system, rest, services):
-    system.table(*(f"{name}:3:{action}:serve {name}"
-                   for name, action in [("a", "respawn"), ("b", "once")]))
     take_over(system, HEADER + rest)
     system.settle()
     system.wait_for_title("init [3]")

@@ -58,6 +58,18 @@ def test_a_file_in_the_place_of_the_fifo_is_reported_until_it_is_removed(system)
     system.settle()
 
 
+def test_a_request_that_waits_in_the_fifo_outlives_a_reopening_and_a_reexecution(system):
+    system.boot_into("2")
+    system.signal(signal.SIGTSTP)
+    system.run("init", "3", check=True)
+    system.signal(signal.SIGUSR1)
+    system.signal(signal.SIGCONT)
+    system.wait_for_title("init [3]")
+
+    system.send(request(SET_LEVEL, ord("U")) + request(SET_LEVEL, ord("4")))
+    system.wait_for_title("init [4]")
+
+
 @pytest.mark.parametrize("command, notes", [
     (POWER_FAIL, ["powerwait", "powerfail"]),
     (POWER_FAIL_NOW, ["powerfailnow"]),
