@@ -24,6 +24,7 @@ constexpr timespec LONGEST_WAIT{.tv_sec = 5};
 enum after_request { READ_ON, BACK_TO_MAIN_LOOP };
 
 int control_fd = -1;
+bool reopening_due = false;
 
 // Boot scripts mount a new /run over the old one, and the FIFO that we hold goes out of reach.
 bool holds_the_named_fifo() {
@@ -34,22 +35,31 @@ bool holds_the_named_fifo() {
            named.st_ino == held.st_ino;
 }
 
-void open_control_channel() {
+bool is_fifo(int fd) {
     struct stat status {};
-    if (stat(CONTROL_FIFO_PATH, &status) != 0 && errno == ENOENT) {
+    return fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+unique_fd open_fifo() {
+    if (struct stat status{}; stat(CONTROL_FIFO_PATH, &status) != 0 && errno == ENOENT) {
         mkfifo(CONTROL_FIFO_PATH, FIFO_MODE);
     }
     // Being a writer ourselves, we see no end of file each time a client leaves.
     unique_fd fifo{open(CONTROL_FIFO_PATH, O_RDWR | O_NONBLOCK | O_NOCTTY)};
-    if (!fifo) {
-        return;
-    }
-    if (fstat(fifo.get(), &status) != 0 || !S_ISFIFO(status.st_mode)) {
+    if (fifo && !is_fifo(fifo.get())) {
         log_event(TO_BOTH, "%s is not a fifo", CONTROL_FIFO_PATH);
-        return;
+        fifo.reset();
     }
-    control_fd =
-        fifo.get() == CONTROL_DESCRIPTOR ? fifo.release() : dup2(fifo.get(), CONTROL_DESCRIPTOR);
+    return fifo;
+}
+
+void open_control_channel() {
+    unique_fd fifo = open_fifo();
+    close_control_channel();
+    if (fifo) {
+        control_fd = fifo.get() == CONTROL_DESCRIPTOR ? fifo.release()
+                                                      : dup2(fifo.get(), CONTROL_DESCRIPTOR);
+    }
 }
 
 after_request report_power(const control_request& request, char status) {
@@ -104,8 +114,7 @@ after_request serve_one_request() {
 } // namespace
 
 void serve_control_channel() {
-    if (!holds_the_named_fifo()) {
-        close_control_channel();
+    if (std::exchange(reopening_due, false) || !holds_the_named_fifo()) {
         open_control_channel();
     }
     if (control_fd < 0) {
@@ -115,6 +124,17 @@ void serve_control_channel() {
     while (wait_until_ready({.fd = control_fd, .events = POLLIN}, &LONGEST_WAIT) &&
            serve_one_request() == READ_ON) {
     }
+}
+
+void reopen_control_channel() {
+    reopening_due = true;
+}
+
+void inherit_control_channel() {
+    if (is_fifo(CONTROL_DESCRIPTOR)) {
+        control_fd = CONTROL_DESCRIPTOR;
+    }
+    reopen_control_channel();
 }
 
 void close_control_channel() {

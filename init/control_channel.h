@@ -6,5 +6,11 @@
 // signal ends the wait.
 void serve_control_channel();
 
-// The next call of serve_control_channel opens the FIFO anew.
+// A FIFO that nobody holds open forgets what is in it, and its writers have been told that their
+// requests arrived. So process 1 does not let go in order to open it anew, which the first of
+// these asks of the next wait, nor for a re-execution, after which the second takes it over.
+void reopen_control_channel();
+void inherit_control_channel();
+
+// For a child, which must not keep the FIFO.
 void close_control_channel();

@@ -31,7 +31,7 @@ struct state_pipe {
 void settle_affairs() {
     alarm(0);
     reset_respawn_limits();
-    close_control_channel();
+    reopen_control_channel();
     pending_signals &= ~(signal_bit(SIGHUP) | signal_bit(SIGUSR1) | signal_bit(SIGCHLD));
     retire_exited_entries();
 }

@@ -65,7 +65,7 @@ constexpr struct {
     {SIGWINCH, [] { rearm_entries(ACTION_KBREQUEST); }},
     {SIGCHLD, retire_exited_entries},
     {SIGHUP, reread_table},
-    {SIGUSR1, close_control_channel},
+    {SIGUSR1, reopen_control_channel},
 };
 
 } // namespace

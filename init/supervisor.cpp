@@ -66,6 +66,7 @@ void prepare_first_boot() {
 }
 
 void prepare_reload() {
+    inherit_control_channel();
     install_signal_handlers();
     pick_console_device();
     log_event(TO_CONSOLE, "version %s reloading", INIT_VERSION);

@@ -103,6 +103,11 @@ class System(Machine):
     def wait_for_title(self, title):
         self.wait_for(lambda: self.proc("1/cmdline").read_text().rstrip("\0") == title, title)
 
+    def wait_for_descriptors(self, *numbers):
+        """Waits until process 1 holds just these; it opens others in passing."""
+        self.wait_for(lambda: sorted(map(int, os.listdir(self.proc("1/fd")))) == list(numbers),
+                      f"the descriptors {numbers}")
+
     def processes(self):
         """The first argument of every process but the first, by pid."""
         found = {}

@@ -11,10 +11,6 @@ FAILED = "Attempt to re-exec failed"
 BALLAST = [f"{number}:9:off:{'x' * 127}" for number in range(600)]
 
 
-def descriptors(system):
-    return os.listdir(system.proc("1/fd"))
-
-
 def test_the_new_image_goes_on_with_the_same_processes(system):
     system.boot_into("2", *BALLAST, "si::sysinit:note sysinit", "o:23:wait:note once",
                      "s:23:respawn:serve s", "l:4:once:note $PREVLEVEL$RUNLEVEL")
@@ -25,7 +21,7 @@ def test_the_new_image_goes_on_with_the_same_processes(system):
         system.reexec()
     system.wait_for_title("init [3]")
     system.wait_for(lambda: system.processes() == {pid: "s"}, "the writer's end")
-    assert descriptors(system) == ["10"]
+    system.wait_for_descriptors(10)
 
     system.kill(pid)
     again = system.pid_of("s")
@@ -87,7 +83,8 @@ def test_a_failed_attempt_leaves_nothing_behind_and_requests_are_heard(system, c
     with system.traced("-e", f"inject={call}:error=ENOMEM"):
         system.reexec(FAILED)
     system.wait_for(lambda: system.processes() == {pid: "s"}, "the writer's end")
-    assert descriptors(system) == ["10"] and "reloading" not in system.console
+    system.wait_for_descriptors(10)
+    assert "reloading" not in system.console
     system.kill(pid)
     system.pid_of("s")
 
@@ -134,7 +131,7 @@ def test_a_stream_that_is_no_saved_state_sets_nothing(system, state, boots):
     system.settle()
     system.wait_for_title("init [S]")
     assert system.path("/run/utmp").exists() == boots
-    assert "11" in descriptors(system)
+    assert system.proc("1/fd/11").exists()
 
 
 def test_a_pid_that_names_no_group_of_ours_is_never_signalled(system):

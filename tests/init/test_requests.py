@@ -1,6 +1,5 @@
 """The FIFO, and the requests that do not change the level."""
 
-import os
 import signal
 import stat
 
@@ -44,7 +43,7 @@ def test_the_fifo_is_made_anew_when_it_has_gone(system):
     assert fifo.stat().st_mode == stat.S_IFIFO | 0o600
     fifo.unlink()
     system.order("3")
-    assert os.listdir(system.proc("1/fd")) == ["10"]
+    system.wait_for_descriptors(10)
 
 
 def test_a_file_in_the_place_of_the_fifo_is_reported_until_it_is_removed(system):
