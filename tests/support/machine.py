@@ -56,7 +56,8 @@ class Machine:
         self._console, self._log = bytearray(), []
         self._collecting = threading.Lock()
         with contextlib.ExitStack() as self._undo:
-            self.root = Path(self._undo.enter_context(tempfile.TemporaryDirectory())) / "root"
+            private = self._undo.enter_context(tempfile.TemporaryDirectory(prefix="plinthkit-"))
+            self.root = Path(private) / "root"
             self._lay_out_files()
             self._open_console_and_log()
             self._undo = self._undo.pop_all()
