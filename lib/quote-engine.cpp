@@ -20,9 +20,6 @@ constexpr std::string_view SHELL_SPECIAL = "\t\n\r !\"$&'()*;<=>?[\\^`|";
 constexpr std::string_view SHELL_SPECIAL_FIRST = "#~";
 constexpr std::string_view SHELL_SPECIAL_ALONE = "{}";
 
-// A shell that does not know the encoding would act on these inside a character.
-constexpr std::string_view SHELL_SPECIAL_TRAILING = "[\\^`|";
-
 constexpr std::string_view NAMED_CONTROLS = "\a\b\f\n\r\t\v";
 constexpr std::string_view CONTROL_NAMES = "abfnrtv";
 constexpr std::string_view TRIGRAPH_ENDS = "!'()-/<=>";
@@ -136,20 +133,11 @@ character first_character(std::string_view text) {
     return MB_CUR_MAX == 1 ? character{head(text, 1), isprint(byte) != 0} : decode_character(text);
 }
 
+// A shell that does not know the encoding acts on a special byte even inside a character.
 bool shell_needs_marks(std::string_view text) {
-    if (text.empty() || is_one_of(text.front(), SHELL_SPECIAL_FIRST) ||
-        (text.size() == 1 && is_one_of(text.front(), SHELL_SPECIAL_ALONE))) {
-        return true;
-    }
-    while (!text.empty()) {
-        const std::string_view bytes = first_character(text).bytes;
-        if (is_one_of(bytes.front(), SHELL_SPECIAL) ||
-            bytes.find_first_of(SHELL_SPECIAL_TRAILING, 1) != std::string_view::npos) {
-            return true;
-        }
-        text.remove_prefix(bytes.size());
-    }
-    return false;
+    return text.empty() || is_one_of(text.front(), SHELL_SPECIAL_FIRST) ||
+           (text.size() == 1 && is_one_of(text.front(), SHELL_SPECIAL_ALONE)) ||
+           text.find_first_of(SHELL_SPECIAL) != std::string_view::npos;
 }
 
 bool in_escape_set(const quote_rules& rules, char byte) {
@@ -210,19 +198,22 @@ bool starts_with_trigraph(std::string_view text) {
 }
 
 void put_character(quote_pass& pass, character next, bool starts_close_mark) {
-    const char first = next.bytes.front();
     if (pass.rules.backslashes && !next.printable) {
         for (const char byte : next.bytes) {
             put_octal(pass, byte);
         }
         return;
     }
-    if (pass.rules.for_shell && first == '\'') {
-        put_escape(pass, "'\\'");
-    } else if (starts_close_mark || (next.bytes.size() == 1 && in_escape_set(pass.rules, first))) {
+    if (starts_close_mark || (next.bytes.size() == 1 && in_escape_set(pass.rules, next.bytes[0]))) {
         put_escape(pass);
     }
-    put(pass, next.bytes);
+    // An unfinished character may have taken an apostrophe for one of its later bytes.
+    for (const char byte : next.bytes) {
+        if (pass.rules.for_shell && byte == '\'') {
+            put_escape(pass, "'\\'");
+        }
+        put(pass, byte);
+    }
 }
 
 // Quotes the start of the remaining text, and returns the number of bytes that it took.

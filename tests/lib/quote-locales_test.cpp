@@ -41,12 +41,19 @@ TEST_F(quote_locales, utf8_gets_curly_marks_and_keeps_its_printable_characters) 
     EXPECT_STREQ(quote_style0(QUOTE_SHELL, "é\302\205\377"), "é\302\205\377");
 }
 
-#if TEST_HAS_GBK
+#if TEST_HAS_GB18030
 TEST_F(quote_locales, a_later_byte_of_a_character_is_special_only_to_a_shell) {
-    ASSERT_NE(setlocale(LC_ALL, "xx.GBK"), nullptr);
-    EXPECT_STREQ(quote_msg("\x81\\"), "'\x81\\'");
+    ASSERT_NE(setlocale(LC_ALL, "xx.GB18030"), nullptr);
+    EXPECT_STREQ(quote_msg("\x81\\"), "\xA1\xAE\x81\\\xA1\xAF");
     EXPECT_STREQ(quote_style0(QUOTE_SHELL, "\x81|"), "'\x81|'");
     EXPECT_STREQ(quote_style0(QUOTE_SHELL, "\x81{"), "\x81{");
+}
+
+TEST_F(quote_locales, an_unfinished_character_hides_nothing_from_a_shell) {
+    ASSERT_NE(setlocale(LC_ALL, "xx.GB18030"), nullptr);
+    // The decoder waits for all four bytes of these before it looks at the third.
+    EXPECT_STREQ(quote_style0(QUOTE_SHELL, "\2010;"), "'\2010;'");
+    EXPECT_STREQ(quote_style0(QUOTE_SHELL_ALWAYS, "\2010'"), "'\2010'\\'''");
 }
 #endif
 
