@@ -1,6 +1,7 @@
 #include "lib/quote-engine.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -98,6 +99,7 @@ quote_rules rules_for(quote_style style, int flags, const char* open, const char
         close = locale_quote_mark("'", style);
         [[fallthrough]];
     case QUOTE_CUSTOM:
+        assert(open != nullptr && close != nullptr);
         return {.open = open, .close = close, .backslashes = true, .omit_outer = omit};
     }
     abort();

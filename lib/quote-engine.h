@@ -32,7 +32,7 @@ using quote_escape_set = std::array<uint32_t, 8>;
 
 // Returns the length of the whole quoted text and stores as much of it as fits, with a NUL only
 // when that fits too; a null buffer of size 0 measures. `escape_set` may be null, and only
-// QUOTE_CUSTOM reads the two marks. Aborts on an unknown style.
+// QUOTE_CUSTOM reads the two marks. Aborts on an unknown style, and on a null mark that it needs.
 size_t quote_into_buffer(char* buffer, size_t size, const char* text, size_t length,
                          quote_style style, int flags, const quote_escape_set* escape_set,
                          const char* open_quote, const char* close_quote);

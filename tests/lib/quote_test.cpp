@@ -161,6 +161,8 @@ TEST_F(quote, misuse_aborts) {
     EXPECT_EXIT(std::ignore = quote_style0(QUOTE_CUSTOM, ""), aborted, "");
     EXPECT_EXIT(std::ignore = quote_style0(static_cast<quote_style>(9), ""), aborted, "");
     EXPECT_EXIT(std::ignore = quote_custom("<", nullptr, ""), aborted, "");
+    quote_options_set_style(nullptr, QUOTE_CUSTOM);
+    EXPECT_EXIT(std::ignore = quote_default(""), aborted, "");
 }
 
 } // namespace
