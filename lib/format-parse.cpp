@@ -138,7 +138,7 @@ bool read_conversion(format_parser& parser, std::optional<size_t> given,
             return use_argument(parser, given, types[size], directive.argument);
         }
     }
-    return letter == '%' || invalid();
+    return (letter == '%' && given != FORMAT_NO_ARGUMENT) || invalid();
 }
 
 bool read_directive(format_parser& parser, format_directive& directive) {

@@ -85,7 +85,7 @@ TEST_F(format, a_count_is_stored_at_the_size_of_its_target) {
 }
 
 TEST_F(format, bad_formats_and_values_fail) {
-    for (const char* text : {"%", "%5", "%k", "%hhhd", "%0$d", "%*0$d", "%2$d", "%1$d %1$s",
+    for (const char* text : {"%", "%5", "%k", "%hhhd", "%0$d", "%0$%", "%*0$d", "%2$d", "%1$d %1$s",
                              "%2000000000$d", "%99999999999999999999$d"}) {
         EXPECT_EQ(formatted(text, 1, 2), strerror(EINVAL)) << text;
     }
