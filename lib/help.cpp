@@ -22,6 +22,11 @@ void help_print_hint() {
     fprintf(stderr, gettext("Try '%s --help' for more information.\n"), command_name);
 }
 
+void help_print_common_options() {
+    fputs(gettext("      --help     display this help and exit\n"), stdout);
+    fputs(gettext("      --version  output version information and exit\n"), stdout);
+}
+
 void help_print_closing(const char* program) {
     printf(gettext("\n%s online help: <%s>\n"), PACKAGE_NAME, PACKAGE_HOME_PAGE);
     if (messages_may_be_translated()) {

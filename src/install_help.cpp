@@ -64,8 +64,7 @@ void describe_options() {
                 "                            file to default type\n"
                 "      --context[=CTX]     like -Z, or if CTX is specified then set the\n"
                 "                            SELinux or SMACK security context to CTX\n"));
-    say(gettext("      --help     display this help and exit\n"));
-    say(gettext("      --version  output version information and exit\n"));
+    help_print_common_options();
 }
 
 void describe_backups() {

@@ -20,8 +20,7 @@ void describe_forms() {
                 "  or:  [ ]\n"
                 "  or:  [ OPTION\n"));
     say(gettext("Exit with the status determined by EXPRESSION.\n\n"));
-    say(gettext("      --help     display this help and exit\n"));
-    say(gettext("      --version  output version information and exit\n"));
+    help_print_common_options();
     say(gettext("\nAn omitted EXPRESSION defaults to false.  Otherwise,\n"
                 "the status is 0 when it is true and 1 when it is false.  Its forms are:\n"));
     say(gettext("\n"
