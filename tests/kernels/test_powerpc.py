@@ -78,6 +78,8 @@ def test_a_level_change_after_a_reexecution_stops_what_the_old_image_started(gue
 
 
 def test_keys_reach_init_instead_of_restarting_the_machine(guest):
+    guest.output("mount", "proc", "/proc")
+    guest.wait_until(lambda: b"keyboard" in guest.read("/proc/bus/input/devices"), "the keyboard")
     guest.output("bind-request-key")
     guest.press("ctrl-alt-delete")
     guest.expect("ctrlaltdel")
