@@ -82,9 +82,6 @@ class Guest:
         for text in texts:
             self.wait_until(lambda: self._has_shown(text), f"{text!r} on the console")
 
-    def wait_for_end(self):
-        self.wait_until(lambda: self._process.poll() is not None, "the machine to stop")
-
     def press(self, keys):
         self._monitor.sendall(f"sendkey {keys}\n".encode())
 
@@ -131,4 +128,7 @@ class Guest:
         try:
             yield
         except (TimeoutError, ConnectionError) as failure:
-            raise AssertionError(f"waiting for {what}: {failure}. The console:\n{self.console}")
+            # Tests that share a hung guest must not each wait for it again.
+            self._process.kill()
+            message = f"waiting for {what}: {failure}. The console:\n{self.console}"
+            raise AssertionError(message) from None
