@@ -12,13 +12,10 @@ import tty
 from pathlib import Path
 
 from support.build import Build
-from support.machine import Machine
+from support.machine import FIRST_FREE_DESCRIPTOR, Machine
 
 PLUG = b"\x1d"  # Control-]
 POLL_SECONDS = 0.05
-
-# Above the descriptors that init keeps for itself.
-FIRST_FREE_DESCRIPTOR = 20
 
 PROFILE = r"""
 enable -n test  # Ours, not the shell's.

@@ -46,6 +46,9 @@ ENVIRONMENT = {
 }
 SANITIZER_REPORTS = "var/log/sanitizer"
 
+# For `pass_fds`: above the descriptors that init keeps for itself.
+FIRST_FREE_DESCRIPTOR = 20
+
 
 class Machine:
     def __init__(self, build, on_console=None):
