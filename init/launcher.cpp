@@ -80,7 +80,7 @@ void become_console_owner() {
     reset_console_modes();
 }
 
-[[noreturn]] void run_in_child(const inittab_entry& entry) {
+[[noreturn]] void run_in_child(const inittab_entry& entry, const sigset_t& usual_mask) {
     close_standard_descriptors();
     close_control_channel();
     setsid();
@@ -90,15 +90,21 @@ void become_console_owner() {
     }
     record_process_start(entry, getpid());
     set_all_signal_actions(SIG_DFL);
+    sigprocmask(SIG_SETMASK, &usual_mask, nullptr);
     execute_command(entry);
     record_process_end(entry, getpid());
     _exit(EXIT_FAILURE);
 }
 
-pid_t fork_and_store(pid_t& pid_out) {
-    // The child may end before fork returns; its pid must be stored before the handler looks.
-    const signal_block until_stored{SIGCHLD};
-    return pid_out = fork();
+bool start_child(const inittab_entry& entry, pid_t& pid_out) {
+    // The child may end before fork returns; its pid must be stored before the handler looks. It
+    // may also be told to stop while it still ignores SIGTERM, which only a block makes it keep.
+    const signal_block until_ready{SIGCHLD, SIGTERM};
+    pid_out = fork();
+    if (pid_out == 0) {
+        run_in_child(entry, until_ready.previous_mask());
+    }
+    return pid_out > 0;
 }
 
 } // namespace
@@ -109,12 +115,9 @@ pid_t launch_entry(inittab_entry& entry, pid_t& pid_out) {
     if (action_of(entry).start == START_ALWAYS && !admit_respawn(entry, time(nullptr))) {
         return -1;
     }
-    while (fork_and_store(pid_out) < 0) {
+    while (!start_child(entry, pid_out)) {
         log_event(TO_BOTH, "cannot fork, retry..");
         pause_seconds(FORK_RETRY_SECONDS);
-    }
-    if (pid_out == 0) {
-        run_in_child(entry);
     }
     return pid_out;
 }

@@ -50,18 +50,25 @@ bool mark_entries_to_stop() {
     return any;
 }
 
+bool lingers(const inittab_entry& entry) {
+    return has_flag(entry, ENTRY_KILL_PENDING) && !has_flag(entry, ENTRY_EXITED);
+}
+
+void signal_group_of(const inittab_entry& entry, int number) {
+    // A child that has only just been forked has not made its group yet.
+    if (kill(-entry.pid, number) != 0 && lingers(entry)) {
+        kill(entry.pid, number);
+    }
+}
+
 void signal_marked_groups(int number, const char* name) {
     log_event(TO_CONSOLE, "Sending processes the %s signal", name);
     for (const inittab_entry& entry : entries_of(entry_list)) {
         // A damaged saved state can supply any pid. As a group, 0 is our own and 1 is everybody.
         if (has_flag(entry, ENTRY_KILL_PENDING) && entry.pid > 1) {
-            kill(-entry.pid, number);
+            signal_group_of(entry, number);
         }
     }
-}
-
-bool lingers(const inittab_entry& entry) {
-    return has_flag(entry, ENTRY_KILL_PENDING) && !has_flag(entry, ENTRY_EXITED);
 }
 
 bool all_end_within_grace_time() {

@@ -2,6 +2,9 @@
 
 import signal
 
+import pytest
+
+from init.system import AMPLE_GRACE, SET_LEVEL, request
 from support.utmp import DEAD_PROCESS, INIT_PROCESS, read_records
 
 TERM = "Sending processes the TERM signal"
@@ -34,6 +37,17 @@ def test_what_ignores_sigterm_is_killed_after_the_grace_time(system):
         system.order(level, grace)
         system.wait_for(lambda: pid not in system.processes(), "the end of the service")
     assert system.console.count(KILL) == 2
+
+
+@pytest.mark.parametrize("grace, kills", [(0, 1), (AMPLE_GRACE, 0)])
+def test_a_process_that_has_only_just_been_forked_is_stopped_too(system, grace, kills):
+    system.boot_into("2", "a:3:respawn:serve a")
+    with system.traced("-f", "-e", "inject=setsid:delay_enter=2s"):
+        system.send(request(SET_LEVEL, ord("3")))
+        system.wait_for(system.processes, "the fork")
+        system.order("2", grace)
+    system.wait_for(lambda: not system.processes(), "the end of the service")
+    assert system.console.count(KILL) == kills
 
 
 def test_a_new_table_stops_what_is_gone_or_has_another_action(system):
