@@ -24,10 +24,13 @@ constexpr int BY_FORCE = 1;
 
 // The three descriptors are never left closed: the program's output would land in whatever file
 // it opened next.
-void attach_standard_descriptors() {
+void attach_standard_descriptors(bool owns_console) {
     unique_fd device = open_console(O_RDWR | O_NOCTTY);
     if (!device) {
-        log_event(TO_BOTH, "open(%s): %s", console_path, strerror(errno));
+        // An owner complains when it comes to reset the modes.
+        if (!owns_console) {
+            log_event(TO_BOTH, "open(%s): %s", console_path, strerror(errno));
+        }
         device.reset(open(NULL_DEVICE, O_RDWR));
     }
     // They were closed just before, so the device has become standard input.
@@ -81,11 +84,12 @@ void become_console_owner() {
 }
 
 [[noreturn]] void run_in_child(const inittab_entry& entry, const sigset_t& usual_mask) {
+    const bool owns_console = has_flag(entry, ENTRY_WAITING) && is_among(run_level, EARLY_LEVELS);
     close_standard_descriptors();
     close_control_channel();
     setsid();
-    attach_standard_descriptors();
-    if (has_flag(entry, ENTRY_WAITING) && is_among(run_level, EARLY_LEVELS)) {
+    attach_standard_descriptors(owns_console);
+    if (owns_console) {
         become_console_owner();
     }
     record_process_start(entry, getpid());

@@ -97,13 +97,16 @@ def test_what_a_boot_script_leaves_behind_gets_no_hangup(system):
     system.pid_of("sleep")
 
 
-@pytest.mark.parametrize("line", ["si::sysinit:sleep 1d", "a:2:once:sleep 1d"])
-def test_without_a_console_the_standard_descriptors_lead_nowhere(system, line):
+@pytest.mark.parametrize("line, messages", [
+    ("si::sysinit:sleep 1d", ["can't open /tmp"]),
+    ("a:2:once:sleep 1d", ["Entering runlevel: 2", "open(/tmp): Is a directory"]),
+])
+def test_without_a_console_the_standard_descriptors_lead_nowhere(system, line, messages):
     system.table(line)
     system.boot("2", env={"CONSOLE": "/tmp"})
     pid = system.pid_of("sleep")
     assert [str(system.proc(f"{pid}/fd/{fd}").readlink()) for fd in "012"] == ["/dev/null"] * 3
-    assert "open(/tmp): Is a directory" in system.log
+    assert system.log == ["can't open /tmp", *messages]
 
 
 def test_an_entry_that_respawns_too_fast_rests_until_the_table_is_read_again(system):
