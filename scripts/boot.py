@@ -108,8 +108,9 @@ def run_command(build, inittab, command):
     with Machine(build, shown_on(sys.stderr)) as machine:
         furnish(machine, re.sub(r"(?m)^sh:.*", "sh:S0123456789:once:/etc/run-command", inittab))
         machine.write("/etc/command", command)
+        # In a session of its own, a `kill 0` cannot end the script that has to report the status.
         machine.script("/etc/run-command", f"""
-            cd; bash --login /etc/command </dev/null >&{out} 2>&{err} {out}>&- {err}>&-
+            cd; setsid bash --login /etc/command </dev/null >&{out} 2>&{err} {out}>&- {err}>&-
             echo $? >/run/status""")
         boot(machine, pass_fds=(out, err))
         while is_on(machine) and not machine.read("/run/status"):
