@@ -1,8 +1,11 @@
-"""A throw-away machine: private PID and mount namespaces, and a root of their own.
+"""A throw-away machine: private namespaces, and a root of their own.
 
 The host's /usr is inside, read-only; everything else is a temporary directory that goes with the
 machine. The programs of one build are in /sbin. /dev/console is a pseudo-terminal and /dev/log a
 socket, and what arrives on either is collected. An ordinary user is root in a user namespace.
+
+This guards the host against accidents, not against malice: the kernel, its clock and the network
+are the host's, and the real super-user keeps every privilege inside.
 
     with Machine(build) as machine:
         machine.write("/etc/inittab", "id:2:initdefault:\\n")
@@ -44,6 +47,7 @@ ENVIRONMENT = {
     # Loading a security policy reaches the kernel, which is the host's.
     "SELINUX_INIT": "NO",
 }
+NAMESPACES = ("--mount", "--pid", "--uts", "--ipc")
 SANITIZER_REPORTS = "var/log/sanitizer"
 
 # For `pass_fds`: above the descriptors that init keeps for itself.
@@ -112,7 +116,7 @@ class Machine:
         variables = {**ENVIRONMENT, **sanitizers, **(env or {})}
         self._keeper = subprocess.Popen(
             ["/usr/bin/setpriv", "--pdeathsig=KILL",
-             "/usr/bin/unshare", *ordinary_user, "--mount", "--pid", "--kill-child",
+             "/usr/bin/unshare", *ordinary_user, *NAMESPACES, "--kill-child",
              sys.executable, "-IS", Path(__file__).with_name("machine_entry.py"),
              self.root, os.ttyname(self.terminal),
              *(f"{name}={value}" for name, value in variables.items()), "--", *command],
@@ -146,7 +150,7 @@ class Machine:
         defaults = dict(stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=DEADLINE_SECONDS,
                         encoding="utf-8", errors="surrogateescape")
         return subprocess.run(
-            ["/usr/bin/nsenter", f"--target={self.pid}", *ordinary_user, "--mount", "--pid", "--",
+            ["/usr/bin/nsenter", f"--target={self.pid}", *ordinary_user, *NAMESPACES, "--",
              *command],
             env=self.build.environment(**{**ENVIRONMENT, **(env or {})}), **(defaults | options))
 

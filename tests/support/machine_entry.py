@@ -18,7 +18,7 @@ READ_ONLY_DIRECTORIES = ("/usr", "/etc/alternatives")
 HIDDEN_PROGRAMS = ("install", "test", "[")
 REFUSAL = '#!/bin/sh\necho "$0: not in this machine" >&2\nexit 127\n'
 
-MS_BIND, MS_REC, MNT_DETACH = 0x1000, 0x4000, 2
+MS_RDONLY, MS_BIND, MS_REC, MNT_DETACH = 1, 0x1000, 0x4000, 2
 AT_FDCWD, AT_RECURSIVE, MOUNT_ATTR_RDONLY = -100, 0x8000, 1
 
 libc = ctypes.CDLL(None, use_errno=True)
@@ -35,7 +35,6 @@ def bind(source, target):
 
 
 def bind_read_only(source, target):
-    os.makedirs(target, exist_ok=True)
     bind(source, target)
     attributes = (ctypes.c_uint64 * 4)(MOUNT_ATTR_RDONLY)
     call("mount_setattr", AT_FDCWD, target, AT_RECURSIVE, attributes,
@@ -43,19 +42,22 @@ def bind_read_only(source, target):
 
 
 def bind_device(source, target):
+    """The device still takes writes. What is read-only is the mode and owner of the host's node."""
     os.close(os.open(target, os.O_CREAT))
-    bind(source, target)
+    bind_read_only(source, target)
 
 
 def move_into(root, terminal):
     bind(root, root)
     os.chdir(root)
     for directory in filter(os.path.isdir, READ_ONLY_DIRECTORIES):
+        os.makedirs(f".{directory}", exist_ok=True)
         bind_read_only(directory, f".{directory}")
     for name in DEVICES:
         bind_device(f"/dev/{name}", f"dev/{name}")
     bind_device(terminal, "dev/console")
-    call("mount", "proc", "proc", "proc", ctypes.c_ulong(0), None)
+    # Most of the settings in there are the host's.
+    call("mount", "proc", "proc", "proc", ctypes.c_ulong(MS_RDONLY), None)
     call("pivot_root", ".", ".")
     call("umount2", ".", MNT_DETACH)
     os.chdir("/")
