@@ -25,6 +25,7 @@ enum after_request { READ_ON, BACK_TO_MAIN_LOOP };
 
 int control_fd = -1;
 bool reopening_due = false;
+bool request_passed_over = false;
 
 // Boot scripts mount a new /run over the old one, and the FIFO that we hold goes out of reach.
 bool holds_the_named_fifo() {
@@ -60,6 +61,17 @@ void open_control_channel() {
         control_fd = fifo.get() == CONTROL_DESCRIPTOR ? fifo.release()
                                                       : dup2(fifo.get(), CONTROL_DESCRIPTOR);
     }
+}
+
+// Pending signals go before a request, but only once: a stream of them must not shut it out.
+bool wait_for_request() {
+    pollfd fifo{.fd = control_fd, .events = POLLIN};
+    const bool overdue = std::exchange(request_passed_over, false);
+    if (overdue ? poll(&fifo, 1, 0) > 0 : wait_until_ready(fifo, &LONGEST_WAIT)) {
+        return true;
+    }
+    request_passed_over = pending_signals != 0 && poll(&fifo, 1, 0) > 0;
+    return false;
 }
 
 after_request report_power(const control_request& request, char status) {
@@ -121,8 +133,7 @@ void serve_control_channel() {
         wait_for_signal();
         return;
     }
-    while (wait_until_ready({.fd = control_fd, .events = POLLIN}, &LONGEST_WAIT) &&
-           serve_one_request() == READ_ON) {
+    while (wait_for_request() && serve_one_request() == READ_ON) {
     }
 }
 

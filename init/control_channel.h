@@ -2,8 +2,8 @@
 #pragma once
 
 // Carries out requests until one of them may have made entries due, a signal is pending, or five
-// seconds pass without a request. The FIFO is made and opened as needed; where that fails, only a
-// signal ends the wait.
+// seconds pass without a request. A request gives way to pending signals once, not twice. The FIFO
+// is made and opened as needed; where that fails, only a signal ends the wait.
 void serve_control_channel();
 
 // A FIFO that nobody holds open forgets what is in it, and its writers have been told that their

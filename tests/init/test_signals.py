@@ -59,6 +59,15 @@ def test_a_second_sighup_during_the_work_of_the_first_is_not_lost(system):
     system.pid_of("b")
 
 
+def test_an_endless_stream_of_signals_does_not_shut_the_requests_out(system):
+    system.boot_into("2", "a bad line")
+    with system.traced("-P", "/etc/inittab", "-e", "inject=openat:signal=HUP"):
+        system.signal(signal.SIGHUP)
+        system.wait_for_log(system.messages[0], 3)
+        system.order("3")
+        assert "Switching to runlevel: 3" in system.log
+
+
 def test_sigtstp_holds_everything_but_the_reaping_until_sigcont(system):
     system.boot_into("2", "s:2:respawn:serve s")
     pid = system.pid_of("s")
