@@ -33,6 +33,14 @@ def build(pytestconfig):
     return Build(option.build_dir.resolve(), tuple(option.emulator.split()), option.sanitized)
 
 
+def open_up(directory):
+    """Lets pytest remove a tree in which a test has closed directories to their owner."""
+    directory.chmod(0o700)
+    for entry in directory.iterdir():
+        if not entry.is_symlink() and entry.is_dir():
+            open_up(entry)
+
+
 @pytest.fixture
 def scratch(tmp_path, monkeypatch):
     """A new, empty working directory, with umask 022."""
@@ -40,6 +48,7 @@ def scratch(tmp_path, monkeypatch):
     previous = os.umask(0o022)
     yield tmp_path
     os.umask(previous)
+    open_up(tmp_path)
 
 
 @pytest.fixture
