@@ -55,7 +55,7 @@ bool read_line(FILE* file, physical_line& line) {
     return next == '\n' || length > 0;
 }
 
-// Moves the text up to the next colon into `field`, and tells whether there was a colon.
+// Moves the text up to the next colon into `field`, and returns whether there was a colon.
 bool take_field(std::string_view& rest, std::string_view& field) {
     field = rest.substr(0, rest.find(':'));
     const bool more = field.size() < rest.size();

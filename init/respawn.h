@@ -5,7 +5,7 @@
 
 #include "init/entry_table.h"
 
-// Counts a start at the time `now`, and tells whether it may go ahead. When not, the entry has
+// Counts a start at the time `now`, and returns whether it may go ahead. When not, the entry has
 // been reported and put to rest, and an alarm will wake the main loop.
 [[nodiscard]] bool admit_respawn(inittab_entry& entry, time_t now);
 

@@ -117,7 +117,7 @@ state_key read_state_key(FILE* stream) {
     return row != std::end(state_keys) ? row->code : KEY_UNKNOWN;
 }
 
-// Reads the rest of the line and keeps what fits. Tells whether that was all, newline included.
+// Reads the rest of the line and keeps what fits. Returns whether that was all, newline included.
 bool read_state_text(std::span<char> buffer, FILE* stream) {
     size_t length = 0;
     bool fits = true;
@@ -193,7 +193,7 @@ entry_action read_action(FILE* stream) {
     return ACTION_OFF;
 }
 
-// Reads what follows the key that opens an entry, and tells whether the entry is whole.
+// Reads what follows the key that opens an entry, and returns whether the entry is whole.
 bool read_entry(FILE* stream, inittab_entry& entry) {
     read_state_text(entry.id, stream);
     for (;;) {
@@ -239,7 +239,7 @@ bool append_entry(FILE* stream, inittab_entry**& tail) {
     return true;
 }
 
-// Tells whether `key` belongs between entries.
+// Returns whether `key` belongs between entries.
 bool read_setting(FILE* stream, state_key key) {
     for (const auto& [code, level] : LEVEL_SETTINGS) {
         if (code == key) {

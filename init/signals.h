@@ -33,9 +33,9 @@ void set_all_signal_actions(sighandler_t handler);
 // Installs the handlers of process 1.
 void install_signal_handlers();
 
-// Sleeps until the descriptor is ready, and tells whether it is. Gives up when `timeout` is over
-// (null for never), when a handler has run, and at once when a signal is pending: the test and
-// the sleep are one step, so no signal is slept through.
+// Sleeps until the descriptor is ready, and returns whether it is. Gives up when `timeout` is over
+// (null for never), when a handler has run, and at once when a signal is pending: the test and the
+// sleep are one step, so no signal is slept through.
 [[nodiscard]] bool wait_until_ready(pollfd awaited, const timespec* timeout);
 
 // The same with nothing to wait for but a signal.

@@ -38,7 +38,7 @@ bool survives(const inittab_entry& entry) {
            (has_flag(entry, ENTRY_ON_DEMAND) && run_level != LEVEL_SINGLE_USER);
 }
 
-// Tells whether there is anything to stop.
+// Returns whether there is anything to stop.
 bool mark_entries_to_stop() {
     bool any = false;
     for (inittab_entry& entry : entries_of(entry_list)) {

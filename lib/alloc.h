@@ -13,7 +13,7 @@
 [[nodiscard]] void* alloc_zeroed_or_die(size_t size);
 [[nodiscard]] void* calloc_or_die(size_t count, size_t element_size);
 
-// A size of 0 frees the block and gives null.
+// A size of 0 frees the block and returns null.
 [[nodiscard]] void* realloc_or_die(void* block, size_t size);
 [[nodiscard]] void* realloc_array_or_die(void* block, size_t count, size_t element_size);
 

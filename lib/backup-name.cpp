@@ -35,9 +35,9 @@ constexpr std::string_view AFTER_NUMBER = "~";
 
 // The file whose backup is being named.
 struct original {
-    std::string_view stem;      // the whole name, less its trailing slashes
-    std::string_view component; // the last component of the stem
-    size_t length_when_cut;     // what a cut keeps of the component, if there is room
+    std::string_view stem;      // The whole name, less its trailing slashes.
+    std::string_view component; // The last component of the stem.
+    size_t length_when_cut;     // What a cut keeps of the component, if there is room.
     unique_malloc<char> directory;
 };
 

@@ -5,9 +5,9 @@
 
 enum backup_kind : int {
     disabled_backups,
-    suffix_backups,   // f~, which replaces the backup before it
-    adaptive_backups, // numbered where the file has a numbered backup, otherwise by suffix
-    numbered_backups, // f.~N~, with N one above the highest in the directory
+    suffix_backups,   // Such as f~, which replaces the backup before it.
+    adaptive_backups, // Numbered where the file has a numbered backup, otherwise by suffix.
+    numbered_backups, // Such as f.~N~, with N one above the highest in the directory.
 };
 
 // The suffix of suffix_backups. It starts as "~", and must be neither empty nor hold a slash.

@@ -29,10 +29,10 @@ constexpr size_t EXPECTED_LINKS = 7;
 struct resolution {
     canon_mode existence;
     bool expands_links;
-    unique_malloc<char> result; // absolute, and ends in a slash only when it is the root
-    unique_malloc<char> text;   // the name given, or the latest expansion
-    const char* rest;           // what is left of `text`
-    unique_hash_table seen;     // each link that was expanded, with the text that led to it
+    unique_malloc<char> result; // Absolute, and ends in a slash only when it is the root.
+    unique_malloc<char> text;   // The name given, or the latest expansion.
+    const char* rest;           // What is left of `text`.
+    unique_hash_table seen;     // Each link that was expanded, with the text that led to it.
     int expansions;
 };
 

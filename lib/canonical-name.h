@@ -4,9 +4,9 @@
 // How much of the name must exist, to which CANON_NO_LINKS may be added.
 using canon_mode = unsigned int;
 constexpr canon_mode CANON_ALL_EXIST = 0;
-constexpr canon_mode CANON_PARENTS_EXIST = 1; // all but the last component
+constexpr canon_mode CANON_PARENTS_EXIST = 1; // All but the last component.
 constexpr canon_mode CANON_NONE_EXIST = 2;
-constexpr canon_mode CANON_NO_LINKS = 4; // symbolic links are left as they are
+constexpr canon_mode CANON_NO_LINKS = 4; // Symbolic links are left as they are.
 
 // The name in new memory that the caller frees, or null with errno. Links that loop, or more than
 // 40 of them, are ELOOP; under CANON_NONE_EXIST such a link stays in the name instead. Exhausted

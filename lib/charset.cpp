@@ -71,7 +71,7 @@ bool append_word(unique_malloc<char>& list, size_t& size, const char* word) {
     return true;
 }
 
-// Any failure gives the empty list.
+// Returns the empty list after any failure.
 const char* load_alias_list() {
     const alias_stream stream = open_alias_file();
     unique_malloc<char> list;

@@ -3,7 +3,7 @@
 
 #include <fcntl.h>
 
-// `chdir` for a name of any length. Gives 0, or -1 with errno and the working directory unchanged.
+// `chdir` for a name of any length. Returns 0, or -1 with errno and without having moved.
 [[nodiscard]] int chdir_long(const char* name);
 
 // The directory that a walk has reached. It starts at the working directory.
@@ -11,7 +11,7 @@ struct cdb {
     int fd = AT_FDCWD;
 };
 
-// Moves the walk on to `name`. Gives 0, or -1 with errno and the walk where it was.
+// Moves the walk on to `name`. Returns 0, or -1 with errno and the walk where it was.
 [[nodiscard]] int cdb_step_into(cdb& walk, const char* name);
 
 // Ends the walk. Keeps errno.

@@ -8,15 +8,15 @@
 #include <fcntl.h>
 #include <sys/types.h>
 
-// These never give descriptor 0, 1 or 2, whatever the process has closed, so that a message cannot
-// end up in a file. `mode` counts only with O_CREAT.
+// These never return descriptor 0, 1 or 2, whatever the process has closed, so that a message
+// cannot end up in a file. `mode` counts only with O_CREAT.
 [[nodiscard]] int open_above_stdio(const char* name, int flags, mode_t mode = 0);
 [[nodiscard]] int openat_above_stdio(int directory, const char* name, int flags, mode_t mode = 0);
 [[nodiscard]] DIR* opendir_above_stdio(const char* name);
 [[nodiscard]] int dup_above_stdio(int fd);
 
 // Exchanges 0, 1 or 2 for a duplicate, and closes it even when there is none to be had. Any other
-// number, -1 included, comes back as it is.
+// number, -1 included, is returned as it is.
 [[nodiscard]] int fd_move_above_stdio(int fd);
 
 // `fcntl`, with an F_DUPFD_CLOEXEC that works even where the kernel refuses it.

@@ -19,7 +19,7 @@ void fd_ring_init(fd_ring& ring, int default_value);
 
 [[nodiscard]] bool fd_ring_is_empty(const fd_ring& ring);
 
-// Answers with the value that had to make room, or with the default while there was room.
+// Returns the value that had to make room, or the default while there was room.
 [[nodiscard]] int fd_ring_push(fd_ring& ring, int value);
 
 // Takes out the newest value. The ring must not be empty.

@@ -217,8 +217,7 @@ int format_fetch_args(va_list arguments, format_arguments& table) {
         errno = EINVAL;
         return -1;
     }
-    // A va_list parameter may have decayed to a pointer; only a local one can be passed by
-    // reference.
+    // A va_list parameter may have decayed to a pointer; only a local one binds to a reference.
     va_list rest;
     va_copy(rest, arguments);
     for (format_argument& argument : items) {

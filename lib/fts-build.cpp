@@ -33,7 +33,7 @@ struct listing {
     int error = 0;
 };
 
-// Gives the directory up because of errno. Answers with false.
+// Gives the directory up because of errno. Returns false.
 bool fail(listing& job) {
     job.error = errno;
     if (job.mode == BUILD_READ) {

@@ -25,8 +25,8 @@ void fts_set_flag(FTSENT& node, uint16_t flag, bool on);
 // every node that the walk owns except those of fts_child.
 [[nodiscard]] FTSENT* fts_next_owned(const FTSENT& node);
 
-// Examines the file, reached from `directory`, and answers with its kind. A symbolic link is
-// followed when `follow` or the options say so.
+// Examines the file, reached from `directory`, and returns its kind. A symbolic link is followed
+// when `follow` or the options say so.
 [[nodiscard]] fts_kind fts_stat_node(int directory, int options, FTSENT& node, bool follow);
 
 // Puts that off: makes the node FTS_NSOK, with one of the two FTS_STAT_ markers.
@@ -35,7 +35,7 @@ void fts_defer_stat(FTSENT& node, off_t marker);
 // Sets fts_subdirs_left from the link count in the directory's status.
 void fts_expect_subdirs(int options, FTSENT& directory);
 
-// Ends the walk for good, with errno as the error of the current node. Answers with null.
+// Ends the walk for good, with errno as the error of the current node. Returns null.
 FTSENT* fts_halt(FTS& walk);
 
 // Siblings that are being collected.
@@ -47,8 +47,8 @@ struct fts_node_list {
 
 void fts_append_node(fts_node_list& list, FTSENT& node);
 
-// Gives up the nodes in the order of `compare`. When that is null, or there is no memory to sort
-// them in, they come as they are.
+// Returns the nodes, which the list gives up, in the order of `compare`. When that is null, or
+// there is no memory to sort them in, they come as they are.
 [[nodiscard]] FTSENT* fts_sort_nodes(FTS& walk, fts_node_list list, fts_comparator compare);
 
 [[nodiscard]] int fts_compare_inode(const FTSENT** a, const FTSENT** b);

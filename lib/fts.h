@@ -136,10 +136,10 @@ extern "C" {
 
 // Leaves an instruction (or 0 for none) for when fts_read moves on from the node. On a listed entry
 // that is neither a root nor first in its list, FTS_SKIP and FTS_FOLLOW act sooner, in place of the
-// visit. Answers 0, or 1 with EINVAL.
+// visit. Returns 0, or 1 with EINVAL.
 int fts_set(FTS* walk, FTSENT* node, int instruction);
 
-// Ends the walk at any point, releases all of it and goes back to the start directory. Answers 0,
+// Ends the walk at any point, releases all of it and goes back to the start directory. Returns 0,
 // or -1 with errno.
 int fts_close(FTS* walk);
 }

@@ -6,8 +6,8 @@
 
 constexpr size_t TRANSFER_FAILED = SIZE_MAX;
 
-// One transfer, which may be short. Gives its count (0 at the end of the file), or TRANSFER_FAILED
-// with errno.
+// One transfer, which may be short. Returns its count (0 at the end of the file), or
+// TRANSFER_FAILED with errno.
 [[nodiscard]] size_t read_retry(int fd, void* buffer, size_t count);
 [[nodiscard]] size_t write_retry(int fd, const void* buffer, size_t count);
 

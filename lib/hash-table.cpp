@@ -67,7 +67,7 @@ bool allocate_buckets(hash_chain_table& table, size_t count) {
     return true;
 }
 
-// Unlinks the node after `before`, keeps it as a spare, and answers with its entry.
+// Unlinks the node after `before`, keeps it as a spare, and returns its entry.
 void* retire_next(hash_chain_table& table, hash_node& before) {
     hash_node* const node = before.next;
     const hash_node content = std::exchange(*node, {nullptr, table.spare_nodes});

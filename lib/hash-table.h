@@ -8,7 +8,7 @@
 
 #include "lib/guards.h"
 
-// Must answer with an index below `bucket_count`.
+// Must return an index below `bucket_count`.
 using hash_function = size_t (*)(const void* entry, size_t bucket_count);
 using hash_equal_function = bool (*)(const void* probe, const void* stored);
 using hash_free_function = void (*)(void* entry);
@@ -72,15 +72,15 @@ using unique_hash_table = owned<hash_chain_table, hash_table_destroy>;
 // The stored entry that equals `probe`, or null.
 [[nodiscard]] void* hash_find(const hash_chain_table& table, const void* probe);
 
-// Stores `entry` unless an equal one is there, and answers with whichever the table now holds.
-// Null when memory ran out.
+// Stores `entry` unless an equal one is there, and returns whichever the table now holds. Null when
+// memory ran out.
 [[nodiscard]] void* hash_add(hash_chain_table& table, void* entry);
 
 // 1: stored. 0: an equal entry is there, and is put in `*match` if asked for. -1: memory ran out.
 [[nodiscard]] int hash_insert_unique(hash_chain_table& table, void* entry, void** match);
 [[nodiscard]] int hash_insert_unique_alias(hash_chain_table& table, void* entry, void** match);
 
-// Takes out the entry that equals `probe` and gives it back to the caller. Null when there is none.
+// Takes out the entry that equals `probe` and returns it, unfreed. Null when there is none.
 void* hash_remove(hash_chain_table& table, const void* probe);
 
 // Rebuilds the table for another size. On failure it keeps its size and all its entries.
@@ -90,10 +90,10 @@ void* hash_remove(hash_chain_table& table, const void* probe);
 [[nodiscard]] void* hash_first(const hash_chain_table& table);
 [[nodiscard]] void* hash_next(const hash_chain_table& table, const void* entry);
 
-// Copies as many entries as fit, and answers with their number.
+// Copies as many entries as fit, and returns their number.
 size_t hash_collect(const hash_chain_table& table, std::span<void*> entries);
 
-// Stops at the first entry that `visit` refuses, and answers with the number that it accepted.
+// Stops at the first entry that `visit` refuses, and returns the number that it accepted.
 size_t hash_for_each(const hash_chain_table& table, hash_visitor visit, void* context);
 
 [[nodiscard]] size_t hash_bucket_count(const hash_chain_table& table);

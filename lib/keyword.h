@@ -13,7 +13,7 @@ constexpr ptrdiff_t KEYWORD_AMBIGUOUS = -2;
 using keyword_die_function = void (*)();
 
 // The index of the keyword that `argument` equals or else abbreviates, or one of the two problems
-// above. An abbreviation of several synonyms gives the first. Null `values` means no synonyms.
+// above. Among abbreviated synonyms the first counts. Null `values` means no synonyms.
 [[nodiscard]] ptrdiff_t keyword_match(const char* argument, const char* const* keywords,
                                       const void* values, size_t value_size);
 

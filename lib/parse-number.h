@@ -12,8 +12,7 @@ enum parse_result : int {
     PARSE_INVALID = 4, // No number, or a negative one. Nothing is stored.
 };
 
-// Reads as `strtoul` does, in a base from 0 to 36. `end`, unless null, learns where reading
-// stopped.
+// Reads as `strtoul` does, in a base from 0 to 36. `end`, unless null, learns where it stopped.
 //
 // `suffixes` lists the letters that may follow the number, or stand alone for one of their unit:
 // c (1), w (2), b (512), B (1024), and k K, m M, g G, t T, P, E, Z, Y (powers of 1024). A '0' among

@@ -11,11 +11,11 @@ constexpr int ACL_SOURCE_FAILED = -2;
 
 // Gives the file the permissions of `mode`, and removes further ACL entries and a directory's
 // default ACL. Where there are ACLs, a mode without set-id or sticky bits leaves the file's own.
-// Gives 0, or -1 with errno.
+// Returns 0, or -1 with errno.
 [[nodiscard]] int acl_set_from_mode_quiet(const char* name, int fd, mode_t mode);
 
 // Gives the target the source's ACL, its default ACL if it is a directory, and the set-id and
-// sticky bits of `mode`. Gives 0, or ACL_TARGET_FAILED or ACL_SOURCE_FAILED with errno.
+// sticky bits of `mode`. Returns 0, or ACL_TARGET_FAILED or ACL_SOURCE_FAILED with errno.
 [[nodiscard]] int acl_copy_quiet(const char* source_name, int source_fd, const char* target_name,
                                  int target_fd, mode_t mode);
 

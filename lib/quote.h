@@ -1,7 +1,7 @@
 // Turns any bytes into printable, unambiguous text for a message.
 //
-// Most routines answer in a numbered slot, by default slot 0. The text belongs to this module and
-// lasts until that slot is used again, so a message with two operands takes slots 0 and 1. A
+// Most routines return text in a numbered slot, by default slot 0. The text belongs to this module
+// and lasts until that slot is used again, so a message with two operands takes slots 0 and 1. A
 // negative slot aborts. The _mem forms take a length, which may be QUOTE_UNTIL_NUL. Every routine
 // keeps errno, and ends the program when memory is exhausted.
 #pragma once

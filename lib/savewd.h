@@ -34,7 +34,7 @@ constexpr int SAVEWD_NOFOLLOW = 1;     // The directory must not be a symbolic l
 constexpr int SAVEWD_NEED_READ = 2;    // Where it is opened, being refused is a failure.
 constexpr int SAVEWD_SKIP_IF_OPEN = 4; // Where it could be opened, it is not entered.
 
-// What savewd_chdir answers in the parent of a new worker, which must do nothing until it restores.
+// What savewd_chdir returns in the parent of a new worker, which must do nothing until it restores.
 constexpr int SAVEWD_LEFT_TO_WORKER = -2;
 
 struct savewd_open_result {

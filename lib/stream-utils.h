@@ -7,8 +7,8 @@
 
 #include <sys/types.h>
 
-// Closes the stream. Gives -1 when anything ever written to it was lost, with errno 0 if the cause
-// is no longer known. A descriptor that was never open is no failure while nothing was written.
+// Closes the stream. Returns -1 when any of its output was lost, with errno 0 if the cause is no
+// longer known. A descriptor that was never open is no failure while nothing was written.
 [[nodiscard]] int stream_close_checked(FILE* stream);
 
 // `fclose`, after a stream_flush whose failure counts. A file that was being read is left at the

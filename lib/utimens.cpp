@@ -27,7 +27,7 @@ struct time_request {
     int fd = -1;
     const char* name = nullptr;
     bool follow_links = true;
-    timespec* times = nullptr; // null, or `own_times`
+    timespec* times = nullptr; // Null, or `own_times`.
     std::array<timespec, 2> own_times{};
     time_placeholders placeholders = TIMES_EXPLICIT;
     bool has_status = false;

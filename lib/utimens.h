@@ -1,8 +1,8 @@
 // Setting the times of files: to the nanosecond where the kernel can, else to the microsecond.
 //
 // `times` is the access time followed by the modification time. In either, tv_nsec may be one of
-// the placeholders UTIME_NOW and UTIME_OMIT; a null pair means that both are now. The setters give
-// 0, or -1 with errno.
+// the placeholders UTIME_NOW and UTIME_OMIT; a null pair means that both are now. The setters
+// return 0, or -1 with errno.
 #pragma once
 
 #include <ctime>
@@ -22,9 +22,9 @@ constexpr size_t MODIFICATION_TIME = 1;
 [[nodiscard]] int set_link_times(const char* name, const timespec times[2]);
 
 enum time_placeholders {
-    TIMES_INVALID = -1, // with EINVAL
+    TIMES_INVALID = -1, // With EINVAL.
     TIMES_EXPLICIT = 0,
-    TIMES_WITH_PLACEHOLDERS = 1, // but not exactly one UTIME_OMIT
+    TIMES_WITH_PLACEHOLDERS = 1, // But not exactly one UTIME_OMIT.
     TIMES_ONE_OMITTED = 2,
 };
 

@@ -3,8 +3,7 @@
 
 #include "lib/guards.h"
 
-// The name in new memory that the caller frees, or null with errno. Exhausted memory ends the
-// program.
+// The name, which the caller frees, or null with errno. Exhausted memory ends the program.
 [[nodiscard]] char* getcwd_or_die();
 
 // A directory to come back to: by descriptor, or by name when it could not be opened.
@@ -13,7 +12,7 @@ struct saved_cwd {
     unique_malloc<char> name;
 };
 
-// Each gives 0, or -1 with errno.
+// Each returns 0, or -1 with errno.
 [[nodiscard]] int cwd_save(saved_cwd& saved);
 [[nodiscard]] int cwd_restore(const saved_cwd& saved);
 

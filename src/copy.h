@@ -43,12 +43,12 @@ struct copy_options {
     mode_t create_mode; // For every new destination, under use_create_mode.
 
     bool specials_as_regular;      // Read a FIFO or a device instead of making another.
-    bool unlink_before_open;       // Replace an existing destination instead of writing into it,
-    bool unlink_after_failed_open; // or do so only when it cannot be opened.
+    bool unlink_before_open;       // Replace an existing destination instead of writing into it.
+    bool unlink_after_failed_open; // The same, but only when it cannot be opened.
     bool hard_link;                // Make hard links instead of copies.
     bool moving;                   // Rename. Across devices, copy: the caller removes the source.
-    bool may_chown_others;         // A refused change of owner is worth reporting,
-    bool may_override_owner;       // and so is a refused change of permissions.
+    bool may_chown_others;         // A refused change of owner is worth reporting.
+    bool may_override_owner;       // So is a refused change of permissions.
     bool stay_on_one_fs;
 
     bool keep_owner;

@@ -118,12 +118,12 @@ stage_result finish_by_name(copy_job& job) {
     return set_attributes_by_name(job) && !job.dir_incomplete ? ENTRY_DONE : ENTRY_FAILED;
 }
 
+// The last always settles the entry.
 constexpr std::array STAGES{
     examine_source,       skip_repeated_source,     examine_destination,
     make_way_for_copy,    refuse_just_created_link, announce,
     link_to_earlier_copy, move_by_renaming,         prepare_context,
-    create_destination,   record_destination,
-    finish_by_name, // Always settles the entry.
+    create_destination,   record_destination,       finish_by_name,
 };
 
 void undo(copy_job& job) {

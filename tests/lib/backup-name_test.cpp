@@ -12,7 +12,7 @@
 
 namespace {
 
-// What pathconf answers in place of the file system.
+// What pathconf returns in place of the file system.
 struct name_limit {
     long limit;
     int error = 0;

@@ -18,7 +18,7 @@ using setter = std::function<int(const timespec*)>;
 
 struct time_case {
     time_pair times;
-    const char* stored; // as times_of puts it
+    const char* stored; // As times_of puts it.
 };
 
 // The seconds beside a placeholder mean nothing, and must not get in the way.

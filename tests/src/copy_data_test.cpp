@@ -49,7 +49,7 @@ class data : public copy_test {
 protected:
     ~data() override { staged_answers.clear(); }
 
-    // Copies "a" and answers with the data_bytes of the copy.
+    // Copies "a" and returns the data_bytes of the copy.
     off_t faithful_copy(option policy) {
         start_run({policy});
         EXPECT_EQ(copy("a", "b"), "");

@@ -62,7 +62,7 @@ protected:
     void start_run(const std::vector<option>& changes = {});
 
     // What the engine prints on both streams, less the program's name and the last newline, and
-    // then " [failed]", " [into itself]" and " [settled]" for what it answers.
+    // then " [failed]", " [into itself]" and " [settled]" for what it returns.
     std::string copy(const std::string& source, const std::string& destination);
 
     // Runs each case in a directory of its own.

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-// While it lives, `hook` runs before each such call and answers with the error number that the call
-// fails with, or with 0 to let it through. The hook's own calls are not intercepted.
+// While it lives, `hook` runs before each such call and returns the error number that the call
+// fails with, or 0 to let it through. The hook's own calls are not intercepted.
 class intercepted_call {
 public:
     intercepted_call(std::string name, std::function<int()> hook);
