@@ -68,11 +68,7 @@ std::string_view next_component(resolution& state) {
 // Records the link, unless following it would go round in circles.
 bool admit_link(resolution& state, const struct stat& link) {
     if (!state.seen) {
-        state.seen.reset(hash_table_create(EXPECTED_LINKS, nullptr, file_triple_hash,
-                                           file_triple_equal_name, file_triple_free));
-        if (!state.seen) {
-            die_memory_exhausted();
-        }
+        state.seen.reset(file_set_create(EXPECTED_LINKS, file_triple_hash, file_triple_equal_name));
     }
     if (state.expansions == EXPANSION_LIMIT ||
         file_set_contains(state.seen.get(), state.text.get(), link)) {

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "lib/alloc.h"
+#include "lib/file-status.h"
 #include "lib/guards.h"
 
 namespace {
@@ -114,6 +115,5 @@ bool same_entry_name(const char* first, const char* second) {
     }
     const struct stat first_parent = parent_status_or_die(first);
     const struct stat second_parent = parent_status_or_die(second);
-    return first_parent.st_ino == second_parent.st_ino &&
-           first_parent.st_dev == second_parent.st_dev;
+    return same_inode(first_parent, second_parent);
 }

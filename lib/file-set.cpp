@@ -21,6 +21,16 @@ bool same_file(const file_triple& a, const file_triple& b) {
 
 } // namespace
 
+hash_chain_table* file_set_create(size_t size_hint, hash_function hash_fn,
+                                  hash_equal_function equal_fn) {
+    hash_chain_table* const set =
+        hash_table_create(size_hint, nullptr, hash_fn, equal_fn, file_triple_free);
+    if (set == nullptr) {
+        die_memory_exhausted();
+    }
+    return set;
+}
+
 void file_set_record(hash_chain_table* set, const char* name, const struct stat& status) {
     if (set == nullptr) {
         return;

@@ -1,5 +1,4 @@
-// Sets that remember files by name, inode and device. A set is a hash table created with one of the
-// hash functions below, one of the two tests for equality, and file_triple_free.
+// Sets that remember files by name, inode and device. A set is a hash table of triples.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +13,11 @@ struct file_triple {
     uint64_t inode;
     uint64_t device;
 };
+
+// An empty set, with one of the two hash functions below and one of the two tests for equality.
+// Ends the program when memory runs out: going on with a null set would forget every file.
+[[nodiscard]] hash_chain_table* file_set_create(size_t size_hint, hash_function hash_fn,
+                                                hash_equal_function equal_fn);
 
 // Adds the file, with a copy of its name, unless it is there or the set is null. Ends the program
 // when memory runs out.

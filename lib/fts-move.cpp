@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "lib/descriptors.h"
+#include "lib/file-status.h"
 #include "lib/fts-options.h"
 
 namespace {
@@ -33,7 +34,7 @@ unique_fd open_parent(const FTS& walk, const struct stat& expected) {
     if (!parent || fstat(parent.get(), &found) != 0) {
         return {};
     }
-    if (found.st_dev != expected.st_dev || found.st_ino != expected.st_ino) {
+    if (!same_inode(found, expected)) {
         errno = ENOENT;
         return {};
     }

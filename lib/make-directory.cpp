@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr mode_t SET_ID_BITS = S_ISUID | S_ISGID;
-constexpr mode_t EXECUTE_BITS = S_IXUSR | S_IXGRP | S_IXOTH;
-
 struct descent {
     savewd& wd;
     make_ancestor_function make;

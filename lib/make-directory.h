@@ -6,11 +6,8 @@
 
 #include <sys/types.h>
 
+#include "lib/file-status.h"
 #include "lib/savewd.h"
-
-// As an owner or a group: leave it as it is.
-constexpr uid_t UNCHANGED_UID = static_cast<uid_t>(-1);
-constexpr gid_t UNCHANGED_GID = static_cast<gid_t>(-1);
 
 // As a creation mode: the directory was there already.
 constexpr mode_t NOT_MADE_NOW = static_cast<mode_t>(-1);

@@ -6,14 +6,11 @@
 #include <string_view>
 
 #include "lib/alloc.h"
+#include "lib/file-status.h"
 #include "lib/guards.h"
 
 namespace {
 
-constexpr mode_t READ_BITS = S_IRUSR | S_IRGRP | S_IROTH;
-constexpr mode_t WRITE_BITS = S_IWUSR | S_IWGRP | S_IWOTH;
-constexpr mode_t EXECUTE_BITS = S_IXUSR | S_IXGRP | S_IXOTH;
-constexpr mode_t SET_ID_BITS = S_ISUID | S_ISGID;
 constexpr mode_t ALL_BITS = ALLPERMS;
 
 // A number of up to this many digits clears no set-id bit of a directory.

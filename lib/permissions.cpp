@@ -8,6 +8,7 @@
 #include <error.h>
 #include <libintl.h>
 
+#include "lib/file-status.h"
 #include "lib/guards.h"
 #include "lib/quote.h"
 
@@ -27,7 +28,7 @@ int set_access_acl(const char* name, int fd, acl_t acl) {
 
 // An ACL has no room for these.
 int set_special_bits(const char* name, int fd, mode_t mode) {
-    return (mode & (S_ISUID | S_ISGID | S_ISVTX)) != 0 ? chmod_path_or_fd(name, fd, mode) : 0;
+    return (mode & SPECIAL_BITS) != 0 ? chmod_path_or_fd(name, fd, mode) : 0;
 }
 
 // The target has refused `acl` with errno. It gets the mode in any case, but that is a success only

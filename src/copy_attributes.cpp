@@ -9,15 +9,13 @@
 #include <libintl.h>
 #include <unistd.h>
 
+#include "lib/file-status.h"
 #include "lib/permissions.h"
 #include "lib/quote.h"
 #include "lib/utimens.h"
 #include "src/copy_xattrs.h"
 
 namespace {
-
-constexpr mode_t SPECIAL_BITS = S_ISUID | S_ISGID | S_ISVTX;
-constexpr uid_t UNCHANGED_OWNER = static_cast<uid_t>(-1);
 
 enum owner_result { OWNER_FAILED = -1, OWNER_NOT_KEPT = 0, OWNER_KEPT = 1 };
 
@@ -98,7 +96,7 @@ owner_result apply_source_owner(const copy_job& job) {
     if (lacks_privilege(errno)) {
         // The group may still be one of ours.
         const saved_errno kept;
-        std::ignore = change_owner(job, UNCHANGED_OWNER, source.st_gid);
+        std::ignore = change_owner(job, UNCHANGED_UID, source.st_gid);
     }
     if (chown_failure_ignorable(job.options)) {
         return OWNER_NOT_KEPT;

@@ -13,6 +13,7 @@
 #include "lib/backup-name.h"
 #include "lib/file-name.h"
 #include "lib/file-set.h"
+#include "lib/file-status.h"
 #include "lib/quote.h"
 #include "src/copy_report.h"
 #include "src/copy_same_file.h"

@@ -71,10 +71,6 @@ using copy_stage = stage_result (*)(copy_job& job);
     return succeeded ? ENTRY_GOES_ON : ENTRY_FAILED;
 }
 
-[[nodiscard]] inline bool same_inode(const struct stat& a, const struct stat& b) {
-    return a.st_ino == b.st_ino && a.st_dev == b.st_dev;
-}
-
 [[nodiscard]] inline bool source_is_directory(const copy_job& job) {
     return S_ISDIR(job.src_status.st_mode);
 }

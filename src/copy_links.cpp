@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "lib/file-name.h"
+#include "lib/file-status.h"
 #include "lib/links.h"
 #include "lib/quote.h"
 #include "src/copy_attributes.h"

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "lib/descriptors.h"
+#include "lib/file-status.h"
 #include "lib/quote.h"
 #include "src/copy_attributes.h"
 #include "src/copy_context.h"

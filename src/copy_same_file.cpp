@@ -7,6 +7,7 @@
 
 #include "lib/alloc.h"
 #include "lib/file-name.h"
+#include "lib/file-status.h"
 #include "lib/links.h"
 
 namespace {

@@ -42,21 +42,14 @@ hash_chain_table& the_inode_map() {
     return *inode_map;
 }
 
-// A run without its set would go on unguarded, as if it had never asked for one.
-hash_chain_table* create_or_die(size_t size_hint, hash_function hash, hash_equal_function equal,
-                                hash_free_function release) {
-    hash_chain_table* const table = hash_table_create(size_hint, nullptr, hash, equal, release);
-    if (table == nullptr) {
-        die_memory_exhausted();
-    }
-    return table;
-}
-
 } // namespace
 
 void inode_map_init() {
-    inode_map =
-        create_or_die(INODE_MAP_SIZE_HINT, inode_map_hash, inode_map_equal, inode_map_entry_free);
+    inode_map = hash_table_create(INODE_MAP_SIZE_HINT, nullptr, inode_map_hash, inode_map_equal,
+                                  inode_map_entry_free);
+    if (inode_map == nullptr) {
+        die_memory_exhausted();
+    }
 }
 
 void inode_map_destroy() {
@@ -90,8 +83,7 @@ void inode_map_forget(ino_t inode, dev_t device) {
 }
 
 void created_set_init(copy_options& options) {
-    options.created_set =
-        create_or_die(FILE_SET_SIZE_HINT, file_triple_hash, file_triple_equal, file_triple_free);
+    options.created_set = file_set_create(FILE_SET_SIZE_HINT, file_triple_hash, file_triple_equal);
 }
 
 void created_set_record(const copy_options& options, const char* dst_name) {
@@ -102,6 +94,6 @@ void created_set_record(const copy_options& options, const char* dst_name) {
 }
 
 void seen_sources_init(copy_options& options) {
-    options.seen_sources = create_or_die(FILE_SET_SIZE_HINT, file_triple_hash_by_inode,
-                                         file_triple_equal, file_triple_free);
+    options.seen_sources =
+        file_set_create(FILE_SET_SIZE_HINT, file_triple_hash_by_inode, file_triple_equal);
 }

@@ -16,9 +16,9 @@
 
 #include "lib/backup-name.h"
 #include "lib/file-name.h"
+#include "lib/file-status.h"
 #include "lib/format.h"
 #include "lib/guards.h"
-#include "lib/make-directory.h"
 #include "lib/mode-string.h"
 #include "lib/parse-number.h"
 #include "lib/quote.h"

@@ -11,9 +11,9 @@
 
 #include "lib/descriptors.h"
 #include "lib/file-context.h"
+#include "lib/file-status.h"
 #include "lib/full-io.h"
 #include "lib/guards.h"
-#include "lib/make-directory.h"
 #include "src/install_options.h"
 
 namespace {
@@ -79,7 +79,7 @@ bool contents_agree(const char* source, const char* dest) {
 } // namespace
 
 bool has_special_bits(mode_t mode) {
-    return (mode & (S_ISUID | S_ISGID | S_ISVTX)) != 0;
+    return (mode & SPECIAL_BITS) != 0;
 }
 
 bool needs_copy(const char* source, const char* dest, const copy_options& options) {

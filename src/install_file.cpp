@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "lib/descriptors.h"
+#include "lib/file-status.h"
 #include "lib/guards.h"
-#include "lib/make-directory.h"
 #include "lib/quote.h"
 #include "lib/utimens.h"
 #include "src/copy_sets.h"

@@ -10,7 +10,7 @@
 #include <libintl.h>
 #include <sys/stat.h>
 
-#include "lib/make-directory.h"
+#include "lib/file-status.h"
 #include "src/install_help.h"
 
 mode_t file_mode = DEFAULT_INSTALL_MODE;

@@ -11,6 +11,7 @@
 #include <libintl.h>
 #include <sys/stat.h>
 
+#include "lib/file-status.h"
 #include "src/test_cursor.h"
 #include "src/test_integer.h"
 
@@ -85,7 +86,7 @@ bool same_file(const comparison& operands) {
     struct stat left {};
     struct stat right {};
     return stat(operands.left.word, &left) == 0 && stat(operands.right.word, &right) == 0 &&
-           left.st_dev == right.st_dev && left.st_ino == right.st_ino;
+           same_inode(left, right);
 }
 
 struct binary_operator {

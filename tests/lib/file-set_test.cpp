@@ -16,7 +16,7 @@ protected:
     }
 
     static unique_hash_table new_set(hash_function hash, hash_equal_function equal) {
-        return unique_hash_table{hash_table_create(7, nullptr, hash, equal, file_triple_free)};
+        return unique_hash_table{file_set_create(7, hash, equal)};
     }
 
     struct stat file {};
