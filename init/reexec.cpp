@@ -1,5 +1,6 @@
 #include "init/reexec.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -39,8 +40,8 @@ void settle_affairs() {
 // Only the read end survives the execution. The signature is in the pipe beforehand, because the
 // new image does not wait for it.
 bool open_state_pipe(state_pipe& channel) {
-    int ends[2];
-    if (pipe(ends) != 0) {
+    std::array<int, 2> ends{};
+    if (pipe(ends.data()) != 0) {
         return false;
     }
     unique_fd read_end{ends[0]};

@@ -23,6 +23,7 @@ namespace {
 static_assert(sizeof(utmp) == 384);
 
 constexpr mode_t UTMP_MODE = 0644;
+constexpr int PREVIOUS_LEVEL_FACTOR = 256;
 
 struct session_event {
     const char* user;
@@ -37,8 +38,8 @@ using line_text = std::array<char, UT_LINESIZE + 1>;
 constexpr session_event BOOT_EVENT{"reboot", "~~", 0, BOOT_TIME, "~"};
 
 session_event level_event(char level, char previous) {
-    const pid_t levels =
-        static_cast<unsigned char>(level) + 256 * static_cast<unsigned char>(previous);
+    const pid_t levels = static_cast<unsigned char>(level) +
+                         PREVIOUS_LEVEL_FACTOR * static_cast<unsigned char>(previous);
     return {"runlevel", "~~", levels, RUN_LVL, "~"};
 }
 

@@ -23,7 +23,7 @@ constexpr canon_mode EXISTENCE_BITS = 3;
 // As many as the kernel follows. A link x to x/y never repeats itself, so only a count stops it.
 constexpr int EXPANSION_LIMIT = 40;
 
-constexpr size_t EXPECTED_LINKS = 7;
+constexpr size_t SEEN_LINKS_SIZE_HINT = 7;
 
 // The working values of one call.
 struct resolution {
@@ -68,7 +68,8 @@ std::string_view next_component(resolution& state) {
 // Records the link, unless following it would go round in circles.
 bool admit_link(resolution& state, const struct stat& link) {
     if (!state.seen) {
-        state.seen.reset(file_set_create(EXPECTED_LINKS, file_triple_hash, file_triple_equal_name));
+        state.seen.reset(
+            file_set_create(SEEN_LINKS_SIZE_HINT, file_triple_hash, file_triple_equal_name));
     }
     if (state.expansions == EXPANSION_LIMIT ||
         file_set_contains(state.seen.get(), state.text.get(), link)) {

@@ -1,5 +1,6 @@
 #include "lib/charset.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,11 +77,11 @@ const char* load_alias_list() {
     const alias_stream stream = open_alias_file();
     unique_malloc<char> list;
     size_t size = 0;
-    char alias[WORD_BYTES + 1];
-    char canonical[WORD_BYTES + 1];
+    std::array<char, WORD_BYTES + 1> alias;
+    std::array<char, WORD_BYTES + 1> canonical;
     while (stream && find_entry(stream.get()) &&
-           fscanf(stream.get(), ENTRY_FORMAT, alias, canonical) == 2) {
-        if (!append_word(list, size, alias) || !append_word(list, size, canonical)) {
+           fscanf(stream.get(), ENTRY_FORMAT, alias.data(), canonical.data()) == 2) {
+        if (!append_word(list, size, alias.data()) || !append_word(list, size, canonical.data())) {
             return "";
         }
     }

@@ -269,13 +269,13 @@ char* concat_string_args(size_t count, va_list arguments) {
 }
 
 int stream_vprintf(FILE* stream, const char* format, va_list arguments) {
-    char buffer[STACK_RESULT_BYTES];
-    size_t length = sizeof buffer;
-    char* const text = format_into(buffer, length, format, arguments);
+    std::array<char, STACK_RESULT_BYTES> buffer;
+    size_t length = buffer.size();
+    char* const text = format_into(buffer.data(), length, format, arguments);
     if (text == nullptr) {
         return fail_stream(stream);
     }
-    const unique_malloc<char> heap{text != buffer ? text : nullptr};
+    const unique_malloc<char> heap{text != buffer.data() ? text : nullptr};
     if (fwrite(text, 1, length, stream) < length) {
         return -1;
     }

@@ -16,7 +16,7 @@ constexpr int ALIGNMENT_BITS = 3;
 
 constexpr uint32_t STRING_HASH_FACTOR = 31;
 
-enum class move_scope { OVERFLOW_ONLY, EVERYTHING };
+enum move_scope { MOVE_OVERFLOW_ONLY, MOVE_EVERYTHING };
 
 // Where an entry is, or would go.
 struct hash_slot {
@@ -108,7 +108,7 @@ bool hash_move_entries(hash_chain_table& to, hash_chain_table& from, move_scope 
             void* const entry = retire_next(to, head);
             place(to, hash_bucket_of(to, entry), entry);
         }
-        if (head.data == nullptr || scope == move_scope::OVERFLOW_ONLY) {
+        if (head.data == nullptr || scope == MOVE_OVERFLOW_ONLY) {
             continue;
         }
         if (!place(to, hash_bucket_of(to, head.data), head.data)) {
@@ -123,8 +123,8 @@ bool hash_move_entries(hash_chain_table& to, hash_chain_table& from, move_scope 
 // The nodes that held the entries before all still exist; once they are back, they are enough.
 void undo_move(hash_chain_table& table, hash_chain_table& abandoned) {
     table.spare_nodes = abandoned.spare_nodes;
-    const bool restored = hash_move_entries(table, abandoned, move_scope::OVERFLOW_ONLY) &&
-                          hash_move_entries(table, abandoned, move_scope::EVERYTHING);
+    const bool restored = hash_move_entries(table, abandoned, MOVE_OVERFLOW_ONLY) &&
+                          hash_move_entries(table, abandoned, MOVE_EVERYTHING);
     assert(restored);
 }
 
@@ -261,7 +261,7 @@ bool hash_resize(hash_chain_table& table, size_t size_hint) {
     if (!count || !allocate_buckets(resized, *count)) {
         return false;
     }
-    if (!hash_move_entries(resized, table, move_scope::EVERYTHING)) {
+    if (!hash_move_entries(resized, table, MOVE_EVERYTHING)) {
         undo_move(table, resized);
         free(resized.buckets);
         return false;

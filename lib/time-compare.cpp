@@ -18,7 +18,7 @@ namespace {
 constexpr int ONE_SECOND = 1'000'000'000;
 constexpr int TWO_SECONDS = 2'000'000'000;
 
-constexpr size_t EXPECTED_DEVICES = 16;
+constexpr size_t DEVICES_SIZE_HINT = 16;
 
 // What is known of a file system's clock.
 struct dev_resolution {
@@ -47,7 +47,7 @@ bool dev_resolution_equal(const void* first, const void* second) {
 // The table's entry for the device of `fresh`, made from it if need be. Null for want of memory.
 dev_resolution* stored_entry(const dev_resolution& fresh) {
     if (dev_resolution_table == nullptr) {
-        dev_resolution_table = hash_table_create(EXPECTED_DEVICES, nullptr, dev_resolution_hash,
+        dev_resolution_table = hash_table_create(DEVICES_SIZE_HINT, nullptr, dev_resolution_hash,
                                                  dev_resolution_equal, free);
     }
     if (dev_resolution_table == nullptr) {

@@ -45,7 +45,7 @@ static_assert(offsetof(entropy_block, buf) == offsetof(rand_pool_info, buf));
 
 [[nodiscard]] int feed_pool(int device) {
     entropy_block block{};
-    while (!feof(stdin)) {
+    while (feof(stdin) == 0) {
         const size_t size = fread(block.buf.data(), 1, block.buf.size(), stdin);
         const int read_error = errno;
         block.buf_size = static_cast<int32_t>(size);
@@ -54,7 +54,7 @@ static_assert(offsetof(entropy_block, buf) == offsetof(rand_pool_info, buf));
         if (size > 0 && ioctl(device, RNDADDENTROPY, &block) != 0) {
             return report_failure("RNDADDENTROPY");
         }
-        if (ferror(stdin)) {
+        if (ferror(stdin) != 0) {
             errno = read_error;
             return report_failure("standard input");
         }

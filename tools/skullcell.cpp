@@ -282,7 +282,7 @@ volatile sig_atomic_t sigint_arrived = 0;
 // The scene runs with SIGINT blocked. This is the mask under which it waits.
 sigset_t waiting_mask;
 
-void on_sigint(int /*signal*/) {
+void on_sigint(int /*number*/) {
     sigint_arrived = 1;
 }
 
@@ -426,7 +426,7 @@ struct rebuild_step {
     row_texts lines;
 };
 
-constexpr rebuild_step REBUILD_STEPS[]{
+constexpr rebuild_step REBUILD_STEPS[] = {
     {" [WE CAN REBUILD HIM] ", {nullptr, "(..)", nullptr, nullptr}},
     {" [WE HAVE THE TECHNOLOGY] ", {nullptr, "(.o)", nullptr, nullptr}},
     {" [WE HAVE THE CABABILITY TO MAKE THE WORLD'S FIRST CYBERNETIC BRYL] ",
@@ -491,13 +491,13 @@ struct move_key {
     int dy;
 };
 
-constexpr std::array MOVE_KEYS{
-    move_key{'j', 0, 1},   move_key{low_byte(KEY_DOWN), 0, 1},
-    move_key{'k', 0, -1},  move_key{low_byte(KEY_UP), 0, -1},
-    move_key{'h', -1, 0},  move_key{low_byte(KEY_LEFT), -1, 0},
-    move_key{'l', 1, 0},   move_key{low_byte(KEY_RIGHT), 1, 0},
-    move_key{'y', -1, -1}, move_key{'u', 1, -1},
-    move_key{'b', -1, 1},  move_key{'n', 1, 1},
+constexpr move_key MOVE_KEYS[] = {
+    {'j', 0, 1},   {low_byte(KEY_DOWN), 0, 1},
+    {'k', 0, -1},  {low_byte(KEY_UP), 0, -1},
+    {'h', -1, 0},  {low_byte(KEY_LEFT), -1, 0},
+    {'l', 1, 0},   {low_byte(KEY_RIGHT), 1, 0},
+    {'y', -1, -1}, {'u', 1, -1},
+    {'b', -1, 1},  {'n', 1, 1},
 };
 
 void start_curses() {
@@ -542,7 +542,7 @@ void return_to_default(scene& cell) {
 
 void act_on_key(scene& cell, char key) {
     const auto* const step = std::ranges::find(MOVE_KEYS, key, &move_key::key);
-    if (step != MOVE_KEYS.end()) {
+    if (step != std::end(MOVE_KEYS)) {
         cell.prisoner.move(cell.prisoner, step->dx, step->dy);
     } else if (key == 's' || key == 'S') {
         next_figure(cell.prisoner, cell.title_panel);

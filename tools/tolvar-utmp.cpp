@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* WTMP_NAME = "/var/log/wtmp";
+constexpr const char* WTMP_PATH = "/var/log/wtmp";
 constexpr char NO_PREVIOUS_LEVEL = 'N';
 constexpr int PREVIOUS_LEVEL_FACTOR = 256;
 
@@ -75,12 +75,12 @@ struct command {
     void (*describe)(utmp&, const operand_list&);
 };
 
-constexpr std::array COMMANDS{
-    command{"add", 2, 3, USER_PROCESS, describe_session},
-    command{"del", 1, 3, DEAD_PROCESS, describe_session},
-    command{"boot", 0, 0, BOOT_TIME, describe_boot},
-    command{"shutdown", 0, 0, RUN_LVL, describe_shutdown},
-    command{"runlevel", 1, 2, RUN_LVL, describe_level_change},
+constexpr command COMMANDS[] = {
+    {"add", 2, 3, USER_PROCESS, describe_session},
+    {"del", 1, 3, DEAD_PROCESS, describe_session},
+    {"boot", 0, 0, BOOT_TIME, describe_boot},
+    {"shutdown", 0, 0, RUN_LVL, describe_shutdown},
+    {"runlevel", 1, 2, RUN_LVL, describe_level_change},
 };
 
 void print_tool_usage() {
@@ -118,7 +118,7 @@ void stamp_with_time(utmp& record) {
         return false;
     }
     endutent();
-    updwtmp(WTMP_NAME, &record);
+    updwtmp(WTMP_PATH, &record);
     return true;
 }
 

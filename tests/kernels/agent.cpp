@@ -125,7 +125,7 @@ struct command {
     void (*action)(char** words);
 };
 
-constexpr auto COMMANDS = std::to_array<command>({
+constexpr command COMMANDS[] = {
     {"say", say},
     {"pause", wait_for_ever},
     {"mount", mount_new},
@@ -138,11 +138,11 @@ constexpr auto COMMANDS = std::to_array<command>({
     {"label", print_label},
     {"set-label", set_label},
     {"bind-request-key", bind_request_key},
-});
+};
 
 void run(char** words) {
     const auto* const found = std::ranges::find(COMMANDS, words[0], &command::name);
-    if (found != COMMANDS.end()) {
+    if (found != std::end(COMMANDS)) {
         found->action(words + 1);
     } else {
         must(execvp(words[0], words), words[0]);
