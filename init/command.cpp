@@ -1,5 +1,6 @@
 #include "init/command.h"
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>

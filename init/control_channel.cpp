@@ -1,5 +1,6 @@
 #include "init/control_channel.h"
 
+#include <cerrno>
 #include <utility>
 
 #include <fcntl.h>

@@ -1,6 +1,8 @@
 #include "init/default_level.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <optional>
 #include <string_view>
 #include <tuple>

@@ -1,8 +1,10 @@
 #include "init/inittab.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 #include "init/event_log.h"
 #include "init/run_level.h"

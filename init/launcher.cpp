@@ -1,5 +1,6 @@
 #include "init/launcher.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 

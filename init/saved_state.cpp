@@ -1,8 +1,10 @@
 #include "init/saved_state.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <span>
 #include <tuple>
 

@@ -1,5 +1,7 @@
 #include "init/session_records.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string_view>

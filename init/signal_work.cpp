@@ -1,5 +1,6 @@
 #include "init/signal_work.h"
 
+#include <cstdint>
 #include <optional>
 #include <tuple>
 

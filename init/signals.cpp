@@ -1,5 +1,6 @@
 #include "init/signals.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <tuple>
 #include <utility>

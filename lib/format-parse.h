@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdarg>
 #include <cstddef>
+#include <cstdlib>
 #include <span>
 #include <string_view>
 #include <utility>

@@ -1,12 +1,14 @@
 #include "lib/format.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <span>
 #include <string_view>
 #include <utility>
 

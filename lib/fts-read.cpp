@@ -1,6 +1,7 @@
 // The course of a walk: which node comes next, and how the caller's instructions change that.
 #include <cassert>
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 
 #include "lib/fts-build.h"

@@ -1,5 +1,7 @@
 // The routines of the hash table that go over all of it and change nothing.
 #include <algorithm>
+#include <cstdio>
+#include <span>
 
 #include "lib/hash-table.h"
 

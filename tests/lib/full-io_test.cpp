@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "lib/full-io.h"
+#include "lib/guards.h"
 #include "tests/support/intercept.h"
-#include "tests/support/scratch.h"
 
 namespace {
 

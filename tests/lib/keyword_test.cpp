@@ -1,7 +1,6 @@
 #include <string>
 
 #include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "lib/keyword.h"
 

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 
 #include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "lib/permissions.h"
 #include "tests/support/intercept.h"

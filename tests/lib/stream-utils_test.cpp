@@ -1,7 +1,5 @@
 #include <cstdio>
 
-#include <fcntl.h>
-
 #include <gtest/gtest.h>
 
 #include "lib/guards.h"
