@@ -7,6 +7,8 @@ import subprocess
 
 import pytest
 
+from support.build import readelf
+
 pytestmark = pytest.mark.unsanitized("they bring libraries of their own, and do not ship")
 
 # The shared libraries that each deliverable loads besides the C library.
@@ -23,11 +25,6 @@ LIBRARIES = {
 # Exceptions, `new`, guarded statics and run-time types, in their mangled names.
 CXX_RUNTIME = re.compile(r"__cxa_throw|_ZSt\d+__throw|__gxx_personality|_Unwind_"
                          r"|_Zn[wa][jm]|__cxa_guard|__cxxabiv1")
-
-
-def readelf(path, *options):
-    return subprocess.run(["readelf", "--wide", *options, path], env=os.environ | {"LC_ALL": "C"},
-                          check=True, capture_output=True, text=True).stdout
 
 
 @pytest.fixture(scope="module")

@@ -1,10 +1,8 @@
 """The plug-in static.so, loaded by idmap-host, over a user database of the test's own."""
 
-import subprocess
-
 import pytest
 
-from support.build import DEADLINE_SECONDS
+from support.build import run_captured
 
 # Bulky's entry is many times the size that the system suggests for a buffer.
 DATABASE = {
@@ -29,12 +27,11 @@ def host(build, scratch):
         (scratch / name).write_text(text)
 
     def ask(*question, under=()):
-        result = subprocess.run(
+        result = run_captured(
             ["unshare", "--map-root-user", "--mount", "sh", "-c", BIND_DATABASE, "sh", *under,
              *build.emulator, build.directory / "tests/idmap-static/idmap-host",
              build.directory / "lib/static.so", *map(str, question), *STATIC_SECTION],
-            env=build.environment(LSAN_OPTIONS=f"detect_leaks={0 if under else 1}"),
-            capture_output=True, text=True, timeout=DEADLINE_SECONDS)
+            env=build.environment(LSAN_OPTIONS=f"detect_leaks={0 if under else 1}"))
         assert result.returncode == 0, result.stderr
         return result.stdout.rstrip("\n"), result.stderr
     return ask

@@ -1,3 +1,5 @@
+"""Gives the tests of init a machine that has not been booted."""
+
 import pytest
 
 from init.system import System

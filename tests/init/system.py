@@ -17,6 +17,8 @@ SET_LEVEL, POWER_FAIL, POWER_FAIL_NOW, POWER_OK, UNIMPLEMENTED, SET_ENV = range(
 # Long enough for any process to answer SIGTERM, however loaded the host is.
 AMPLE_GRACE = 50
 
+IDLE = "no more processes left in this runlevel"
+
 
 def request(command, level=0, grace=0, strings=b"", magic=MAGIC):
     return struct.pack("=4i368s", magic, command, level, grace, strings)

@@ -2,6 +2,8 @@
 
 import pytest
 
+from init.system import IDLE
+
 STAGES = (
     "l3:3:wait:note level 3",
     "bw::bootwait:note bootwait",
@@ -12,12 +14,10 @@ STAGES = (
 def test_the_stages_come_in_order_and_a_boot_entry_holds_none_up(system):
     system.table("id:3:initdefault:", "b::boot:sleep infinity", *STAGES)
     system.boot()
-    system.wait_for_log("no more processes left in this runlevel")
+    system.wait_for_log(IDLE)
     assert system.notes == ["sysinit", "bootwait", "level 3"]
     system.order("4")
-    assert system.messages == [
-        "Entering runlevel: 3", "no more processes left in this runlevel",
-        "Switching to runlevel: 4"]
+    assert system.messages == ["Entering runlevel: 3", IDLE, "Switching to runlevel: 4"]
     system.pid_of("sleep")
 
 
@@ -44,7 +44,7 @@ def test_the_emergency_shell_ends_before_the_table_is_read(system, arguments):
     system.wait_for_title("init boot")
     system.table("id:2:initdefault:", "x:2:wait:note $AUTOBOOT")
     system.kill(shell)
-    system.wait_for_log("no more processes left in this runlevel")
+    system.wait_for_log(IDLE)
     assert system.notes == ["sulogin", "YES"]
 
 
@@ -68,5 +68,5 @@ def test_the_boot_entries_wait_until_single_user_is_left(system):
     system.order("S")
     system.kill(system.pid_of("sulogin"))
     assert system.wait_for_notes(6)[4:] == ["sulogin", "level 3"]
-    assert [text for text in system.messages if "no more" not in text] == [
+    assert [text for text in system.messages if text != IDLE] == [
         "Entering runlevel: 3", "Going single user", "Entering runlevel: 3"]

@@ -2,8 +2,9 @@
 
 import pytest
 
+from init.system import IDLE
+
 THROTTLED = 'Id "fast" respawning too fast: disabled for 5 minutes'
-IDLE = "no more processes left in this runlevel"
 
 # A stand-in that notes its arguments so that their borders show.
 SHOW = "printf '<%s>' \"$@\" >>/tmp/notes; echo >>/tmp/notes"

@@ -3,20 +3,14 @@
 import os
 import time
 
-from support.utmp import (BOOT_TIME, DEAD_PROCESS, INIT_PROCESS, RUN_LVL, level_value,
-                          read_records)
+from init.system import IDLE
+from support.utmp import BOOT_RECORD, DEAD_PROCESS, INIT_PROCESS, level_record, read_records
 
 UTMP, WTMP = "/run/utmp", "/var/log/wtmp"
-BOOT = (BOOT_TIME, 0, "~", "~~", "reboot")
-
-
-def level(now, before):
-    return (RUN_LVL, level_value(now, before), "~", "~~", "runlevel")
 
 
 def records(system, name):
-    return [(each.type, each.pid, each.line, each.id, each.user)
-            for each in read_records(system.path(name))]
+    return [record.summary for record in read_records(system.path(name))]
 
 
 def test_wtmp_has_the_history_and_utmp_the_present(system):
@@ -27,8 +21,9 @@ def test_wtmp_has_the_history_and_utmp_the_present(system):
     system.order("3")
 
     start, end = (INIT_PROCESS, pid, "", "four", ""), (DEAD_PROCESS, pid, "", "four", "")
-    assert records(system, WTMP) == [BOOT, level("2", "N"), start, level("3", "2"), end]
-    assert records(system, UTMP) == [BOOT, level("3", "2"), end]
+    assert records(system, WTMP) == [
+        BOOT_RECORD, level_record("2", "N"), start, level_record("3", "2"), end]
+    assert records(system, UTMP) == [BOOT_RECORD, level_record("3", "2"), end]
     for name, host in [(UTMP, ""), (WTMP, os.uname().release)]:
         for record in read_records(system.path(name)):
             assert record.host == host and started <= record.time <= time.time()
@@ -48,7 +43,7 @@ def test_an_end_record_takes_the_line_that_a_login_put_into_the_slot(system):
 
 def test_a_command_that_cannot_be_executed_ends_its_own_record(system):
     system.boot_into("2", "x:2:wait:missing")
-    system.wait_for_log("no more processes left in this runlevel")
+    system.wait_for_log(IDLE)
     assert [kind for kind, *_ in records(system, WTMP)[2:]] == [
         INIT_PROCESS, DEAD_PROCESS, DEAD_PROCESS]
 
@@ -61,25 +56,26 @@ def test_a_file_that_appears_late_is_given_what_it_missed(system):
     system.write(WTMP, "")
     system.kill(pid)
     system.settle()
-    assert records(system, WTMP) == [level("2", "N"), BOOT, (DEAD_PROCESS, pid, "", "a", "")]
+    assert records(system, WTMP) == [
+        level_record("2", "N"), BOOT_RECORD, (DEAD_PROCESS, pid, "", "a", "")]
 
 
 def test_a_file_that_the_boot_entries_make_is_given_the_boot_before_the_level(system):
     system.path(WTMP).unlink()
     system.boot_into("2", f"bw::bootwait:+touch {WTMP}")
-    assert records(system, WTMP) == [level("S", "N"), BOOT, level("2", "N")]
+    assert records(system, WTMP) == [level_record("S", "N"), BOOT_RECORD, level_record("2", "N")]
 
 
 def test_an_emptied_utmp_is_restored_at_the_next_request(system):
     system.boot_into("3")
     system.write(UTMP, "")
     system.order("q")
-    assert records(system, UTMP) == [level("3", "N"), BOOT]
+    assert records(system, UTMP) == [level_record("3", "N"), BOOT_RECORD]
 
 
 def test_booting_into_single_user_records_no_level(system):
     system.boot_into("S", "s:S:respawn:+serve s")
-    assert records(system, WTMP) == [BOOT]
+    assert records(system, WTMP) == [BOOT_RECORD]
     system.order("S")
     system.order("s")
-    assert records(system, WTMP) == [BOOT, level("S", "S")]
+    assert records(system, WTMP) == [BOOT_RECORD, level_record("S", "S")]

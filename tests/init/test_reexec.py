@@ -5,6 +5,8 @@ import textwrap
 
 import pytest
 
+from init.system import IDLE
+
 FAILED = "Attempt to re-exec failed"
 
 # More than a pipe holds.
@@ -31,7 +33,7 @@ def test_the_new_image_goes_on_with_the_same_processes(system):
 
 def test_the_stream_keeps_its_format(system):
     system.boot_into("2", "p::powerfail:+halt now", "f:23:wait:false", "d:A:wait:serve d")
-    system.wait_for_log("no more processes left in this runlevel")
+    system.wait_for_log(IDLE)
     system.order("3")
     system.order("A")
     pid = system.pid_of("d")

@@ -1,3 +1,5 @@
+"""Tells the tests of this folder which kernel to boot, and shows the console when one fails."""
+
 import pytest
 
 

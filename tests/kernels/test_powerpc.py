@@ -6,7 +6,7 @@ import time
 import pytest
 
 from support.guest import base_system, booted
-from support.utmp import (BOOT_TIME, DEAD_PROCESS, INIT_PROCESS, RUN_LVL, USER_PROCESS, level_value,
+from support.utmp import (BOOT_RECORD, DEAD_PROCESS, INIT_PROCESS, USER_PROCESS, level_record,
                           parse_records)
 
 QEMU = "qemu-system-ppc -M g3beige -m 128"
@@ -36,14 +36,10 @@ def guest(build, kernel, tmp_path):
 
 
 def records(guest, name):
-    """Type, process id, line, id and user of each record, which must be big-endian and recent."""
+    """The summary of each record, which must be big-endian and recent."""
     found = parse_records(guest.read(name), "big")
     assert all(abs(record.time - time.time()) < 3600 for record in found)
-    return [(record.type, record.pid, record.line, record.id, record.user) for record in found]
-
-
-def level_record(level, previous):
-    return RUN_LVL, level_value(level, previous), "~", "~~", "runlevel"
+    return [record.summary for record in found]
 
 
 def pid_of_p2(guest):
@@ -68,7 +64,7 @@ def test_a_level_change_after_a_reexecution_stops_what_the_old_image_started(gue
 
     assert guest.console.count("level-2") == 1
     assert records(guest, "/var/log/wtmp") == [
-        (BOOT_TIME, 0, "~", "~~", "reboot"),
+        BOOT_RECORD,
         level_record("2", "N"),
         (INIT_PROCESS, pid, "", "p2", ""),
         level_record("3", "2"),

@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,8 +34,6 @@ long __wrap_pathconf(const char* name, int question) {
 }
 
 namespace {
-
-namespace fs = std::filesystem;
 
 class backup_name : public in_scratch_directory {
 protected:

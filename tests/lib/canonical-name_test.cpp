@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -9,8 +8,6 @@
 #include "tests/support/scratch.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 class canonical_name : public in_scratch_directory {
 protected:

@@ -58,10 +58,10 @@ TEST_F(charset, the_first_matching_alias_gives_the_name) {
 
 TEST_F(charset, a_list_that_cannot_be_loaded_is_empty_for_good) {
     write_file("other", "a b c d");
-    std::filesystem::create_symlink("other", "charset.alias");
+    fs::create_symlink("other", "charset.alias");
     expect_answer("a", "a");
 
-    std::filesystem::rename("other", "charset.alias");
+    fs::rename("other", "charset.alias");
     expect_answer("a", "a", [] {
         const auto failure = failing_call("realloc", ENOMEM, {.after = 2, .times = 1});
         std::ignore = locale_charset_name();

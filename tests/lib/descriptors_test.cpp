@@ -74,7 +74,7 @@ TEST_F(descriptors, close_on_exec_is_written_only_when_it_changes) {
 
 TEST_F(descriptors, a_refused_duplicate_with_close_on_exec_is_emulated_from_then_on) {
     const auto calls_for_a_duplicate = [this] {
-        const intercepted_call counted{"fcntl", [] { return 0; }};
+        const auto counted = counted_call("fcntl");
         const unique_fd duplicate{dup_cloexec_fd(input.get())};
         const int calls = counted.count();
         EXPECT_EQ(duplicate.get(), STDIN_FILENO);

@@ -1,4 +1,3 @@
-#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -8,8 +7,6 @@
 #include "tests/support/scratch.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 using file_name = in_scratch_directory;
 

@@ -9,9 +9,9 @@ namespace {
 class file_set : public in_scratch_directory {
 protected:
     file_set() {
-        std::filesystem::create_directories("dir/sub");
+        fs::create_directories("dir/sub");
         write_file("dir/f");
-        std::filesystem::create_hard_link("dir/f", "dir/sub/f");
+        fs::create_hard_link("dir/f", "dir/sub/f");
         file = status_of("dir/f");
     }
 

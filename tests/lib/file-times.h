@@ -3,7 +3,6 @@
 
 #include <array>
 #include <ctime>
-#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
@@ -43,8 +42,8 @@ inline std::string times_of(const std::string& name) {
 class with_timed_files : public in_scratch_directory {
 protected:
     with_timed_files() {
-        std::filesystem::create_directory("sub");
-        std::filesystem::create_symlink("file", "sub/link");
+        fs::create_directory("sub");
+        fs::create_symlink("file", "sub/link");
         sub.reset(open("sub", O_RDONLY));
         file.reset(open("sub/file", O_RDONLY | O_CREAT, 0666));
         make_file_old();

@@ -9,6 +9,7 @@
 #include "lib/format.h"
 #include "lib/guards.h"
 #include "tests/support/intercept.h"
+#include "tests/support/outcome.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -151,8 +152,7 @@ TEST_F(format, a_stream_gets_the_whole_result_or_an_error_mark) {
     stream.reset(fopen("/dev/full", "w"));
     EXPECT_EQ(read_file("file"), std::string(1998, ' ') + "1" + std::string(2999, ' ') + "2");
 
-    EXPECT_EQ(printed(stream.get(), "%100000d", 1), -1);
-    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(error_of(printed(stream.get(), "%100000d", 1)), ENOSPC);
 }
 
 TEST_F(format, reports_go_through_the_systems_reporter) {

@@ -78,7 +78,7 @@ protected:
             }
         }
         EXPECT_EQ(describe(*node), "DP big");
-        EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0);
+        EXPECT_EQ(std::ranges::count(seen, false), 0);
         return sizes;
     }
 
@@ -88,7 +88,7 @@ protected:
         for (const FTSENT* node = fts_read(walk.get()); node != nullptr; node = node->fts_link) {
             inodes.push_back(node->fts_stat_buf.st_ino);
         }
-        return std::is_sorted(inodes.begin(), inodes.end());
+        return std::ranges::is_sorted(inodes);
     }
 
 private:
@@ -155,7 +155,7 @@ TEST_F(walk_economy, where_link_counts_are_exact_files_after_the_last_subdirecto
     EXPECT_EQ(walk_with(BY_DESCRIPTOR | FTS_NOSTAT), all_examined);
 
     file_system.type = REISERFS_SUPER_MAGIC;
-    const intercepted_call questions{"fstatfs", [] { return 0; }};
+    const auto questions = counted_call("fstatfs");
     EXPECT_EQ(walk_with(BY_DESCRIPTOR), all_examined);
     EXPECT_EQ(walk_with(FTS_PHYSICAL | FTS_NOSTAT), all_examined);
     EXPECT_EQ(walk_with(BY_DESCRIPTOR | FTS_NOSTAT),

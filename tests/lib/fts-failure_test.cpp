@@ -3,6 +3,7 @@
 
 #include "tests/lib/fts-fixture.h"
 #include "tests/support/intercept.h"
+#include "tests/support/outcome.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ TEST_P(any_walk_failure, a_failed_read_is_not_the_end_of_the_directory) {
 TEST_P(any_walk_failure, a_directory_swapped_for_a_link_is_not_entered) {
     make_tree({"a/b/", "secret/f"});
     const auto swap = [&](FTS&, FTSENT&) {
-        std::filesystem::remove(root / "a/b");
-        std::filesystem::create_symlink("../secret", root / "a/b");
+        fs::remove(root / "a/b");
+        fs::create_symlink("../secret", root / "a/b");
     };
     EXPECT_EQ(trace(open_walk({"a"}, options()), {{"D a/b", swap}}),
               "D a, D a/b, DNR a/b ENOTDIR, DP a, end");
@@ -65,7 +66,7 @@ TEST_F(walk_failure, climbing_out_of_a_directory_that_was_moved_halts_the_walk) 
         // So deep that no descriptor of "a" is left in the cache.
         make_tree({"a/b/1/2/3/4/f", "a/z"});
         const auto move = [&](FTS&, FTSENT&) {
-            std::filesystem::rename(root / "a/b", root / std::to_string(more));
+            fs::rename(root / "a/b", root / std::to_string(more));
         };
         const unique_walk walk = open_walk({"a"}, FTS_PHYSICAL | more);
         EXPECT_THAT(trace(walk, {{"F a/b/1/2/3/4/f", move}}),
@@ -77,8 +78,8 @@ TEST_F(walk_failure, climbing_out_of_a_directory_that_was_moved_halts_the_walk) 
 TEST_F(walk_failure, a_directory_that_proves_a_cycle_when_opened_is_not_read) {
     make_tree({"a/b>../c", "a/listed>../c", "a/z", "c/"});
     const auto redirect = [](FTS&, FTSENT& node) {
-        std::filesystem::remove(node.fts_path);
-        std::filesystem::create_symlink(".", node.fts_path);
+        fs::remove(node.fts_path);
+        fs::create_symlink(".", node.fts_path);
     };
     const auto redirect_and_list = [&](FTS& walk, FTSENT& node) {
         redirect(walk, node);
@@ -102,8 +103,7 @@ TEST_F(walk_failure, closing_reports_that_the_start_directory_is_lost) {
     const auto failure = failing_call("fchdir", ESTALE);
     EXPECT_EQ(trace(walk), "ESTALE");
     errno = 0;
-    EXPECT_EQ(fts_close(walk.release()), -1);
-    EXPECT_EQ(errno, ESTALE);
+    EXPECT_EQ(error_of(fts_close(walk.release())), ESTALE);
 }
 
 struct outcome {

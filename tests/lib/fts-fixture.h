@@ -1,7 +1,6 @@
 // What the tests of the directory walker share: small trees, and walks written out as text.
 #pragma once
 
-#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -25,10 +24,10 @@ using walk_script = std::map<std::string, std::function<void(FTS&, FTSENT&)>>;
 inline void make_tree(std::initializer_list<std::string> entries) {
     for (const std::string& entry : entries) {
         const size_t arrow = entry.find('>');
-        const std::filesystem::path name = entry.substr(0, arrow);
-        std::filesystem::create_directories("." / name.parent_path());
+        const fs::path name = entry.substr(0, arrow);
+        fs::create_directories("." / name.parent_path());
         if (arrow != std::string::npos) {
-            std::filesystem::create_symlink(entry.substr(arrow + 1), name);
+            fs::create_symlink(entry.substr(arrow + 1), name);
         } else if (name.has_filename()) {
             write_file(name);
         }
@@ -98,7 +97,7 @@ inline std::string children(FTS& walk, int option = 0) {
 class in_every_physical_walk : public in_scratch_directory,
                                public testing::WithParamInterface<int> {
 protected:
-    ~in_every_physical_walk() override { EXPECT_EQ(std::filesystem::current_path(), root); }
+    ~in_every_physical_walk() override { EXPECT_EQ(fs::current_path(), root); }
 
     static int options(int more = 0) { return FTS_PHYSICAL | GetParam() | more; }
 };

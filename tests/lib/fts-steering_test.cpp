@@ -46,7 +46,7 @@ TEST_P(steering, a_second_visit_owes_nothing_to_the_first) {
     };
     const auto replace = [&](FTS& walk, FTSENT& node) {
         EXPECT_EQ(children(walk), "old");
-        std::filesystem::rename(root / "a/replaced", root / "gone");
+        fs::rename(root / "a/replaced", root / "gone");
         write_file(root / "a/replaced");
         fts_set(&walk, &node, FTS_AGAIN);
     };
@@ -70,8 +70,8 @@ TEST_P(steering, a_followed_link_shows_its_target_but_is_not_opened) {
 TEST_P(steering, the_way_back_from_a_followed_link_is_kept_and_released) {
     make_tree({"a/l>../b", "a/z", "b/1/2/3/4/"});
     const auto put_target_in_place = [&](FTS&, FTSENT&) {
-        std::filesystem::remove(root / "a/l");
-        std::filesystem::rename(root / "b", root / "a/l");
+        fs::remove(root / "a/l");
+        fs::rename(root / "b", root / "a/l");
     };
     const unique_walk closed_midway = open_walk({"a/l"}, options());
     fts_set(closed_midway.get(), fts_read(closed_midway.get()), FTS_FOLLOW);

@@ -68,7 +68,7 @@ TEST_P(any_walk, can_be_closed_at_any_visit) {
         }
         children(*walk);
         EXPECT_EQ(fts_close(walk.release()), 0);
-        ASSERT_EQ(std::filesystem::current_path(), root);
+        ASSERT_EQ(fs::current_path(), root);
     }
 }
 
@@ -77,9 +77,9 @@ TEST_F(walker, goes_deeper_than_a_path_can_reach) {
     const std::string name(200, 'd');
     for (size_t level = 0; level < DEPTH; ++level) {
         make_tree({name + "/", "z"});
-        std::filesystem::current_path(name);
+        fs::current_path(name);
     }
-    std::filesystem::current_path(root);
+    fs::current_path(root);
     std::string path = ".";
     std::string down = "D ., ";
     std::string up = "DP ., end";
@@ -143,7 +143,7 @@ TEST_F(walker, its_descriptors_close_on_exec_and_can_spare_access_times) {
     };
     const char* const names[] = {"a", nullptr};
     const unique_walk walk{xfts_open(names, FTS_PHYSICAL | FTS_NO_ATIME_UPDATE, nullptr)};
-    const intercepted_call opens{"openat", [] { return 0; }};
+    const auto opens = counted_call("openat");
     EXPECT_EQ(trace(walk, {{"F a/b/f", inspect}}), "D a, D a/b, F a/b/f, DP a/b, DP a, end");
     EXPECT_EQ(opens.count(), 2) << "the way back was not remembered";
 }

@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <string>
 
 #include <fcntl.h>
@@ -11,8 +10,6 @@
 #include "tests/support/scratch.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 using links = in_scratch_directory;
 

@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -7,14 +6,9 @@
 #include "tests/support/intercept.h"
 #include "tests/support/scratch.h"
 
-namespace fs = std::filesystem;
-using testing::EndsWith;
-
 namespace {
 
-mode_t mode_of(const std::string& name) {
-    return status_of(name).st_mode & ALLPERMS;
-}
+using testing::EndsWith;
 
 int make_and_log(const char* name, const char* component, void* log) {
     *static_cast<std::string*>(log) += std::string{name} + "=" + component + " ";

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,7 +37,7 @@ TEST_F(name_list, every_name_comes_in_the_order_asked_for) {
         write_file(std::string(length, 'n'));
     }
     names expected;
-    for (const auto& entry : std::filesystem::directory_iterator{"."}) {
+    for (const auto& entry : fs::directory_iterator{"."}) {
         expected.push_back(entry.path().filename());
     }
     EXPECT_EQ(listed(NAMES_UNSORTED), expected);

@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <string>
 #include <type_traits>
 
@@ -29,8 +28,6 @@ int __wrap_acl_set_file(const char* name, acl_type_t type, acl_t acl) {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 using unique_acl = owned<std::remove_pointer_t<acl_t>, acl_free>;
 
 constexpr const char* EXTENDED = "u::rwx,u:12345:r--,g::r-x,m::r-x,o::---";
@@ -45,10 +42,6 @@ std::string acl_of(const char* name, acl_type_t type = ACL_TYPE_ACCESS) {
     const owned<char, acl_free> text{
         acl_to_any_text(acl.get(), nullptr, ',', TEXT_ABBREVIATE | TEXT_NUMERIC_IDS)};
     return text.get();
-}
-
-mode_t mode_of(const char* name) {
-    return status_of(name).st_mode & ALLPERMS;
 }
 
 class permissions : public in_scratch_directory {

@@ -61,7 +61,7 @@ TEST_F(quote_locales, a_catalogue_chooses_the_marks) {
     // A header, then the length and place of each key and each translation, then the strings.
     const uint32_t tables[] = {0x950412de, 0, 2, 28, 44, 0, 0, 1, 60, 1, 62, 2, 64, 2, 67};
     const char strings[] = "'\0`\0»\0«";
-    std::filesystem::create_directories("xx/LC_MESSAGES");
+    fs::create_directories("xx/LC_MESSAGES");
     write_file("xx/LC_MESSAGES/marks.mo",
                std::string(reinterpret_cast<const char*>(tables), sizeof tables) +
                    std::string(strings, sizeof strings));

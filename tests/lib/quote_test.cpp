@@ -9,9 +9,9 @@
 #include "tests/support/intercept.h"
 #include "tests/support/scratch.h"
 
-using namespace std::string_literals;
-
 namespace {
+
+using namespace std::string_literals;
 
 struct quote_case {
     std::string text;

@@ -1,5 +1,4 @@
 #include <csignal>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,12 +9,12 @@
 
 #include "lib/savewd.h"
 #include "tests/support/intercept.h"
+#include "tests/support/outcome.h"
 #include "tests/support/scratch.h"
 
-namespace fs = std::filesystem;
-using testing::ElementsAre;
-
 namespace {
+
+using testing::ElementsAre;
 
 class saved_directory : public in_scratch_directory {
 protected:
@@ -55,8 +54,7 @@ TEST_F(saved_directory, a_restore_undoes_every_step_even_after_a_failed_one) {
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(savewd_chdir(wd, "link", 0, nullptr), 0);
         EXPECT_EQ(savewd_chdir(wd, "b", SAVEWD_NOFOLLOW, nullptr), 0);
-        EXPECT_EQ(savewd_chdir(wd, "missing", 0, nullptr), -1);
-        EXPECT_EQ(errno, ENOENT);
+        EXPECT_EQ(error_of(savewd_chdir(wd, "missing", 0, nullptr)), ENOENT);
         EXPECT_EQ(here(), "a/b");
         EXPECT_EQ(savewd_restore(wd, 0), 0);
         EXPECT_EQ(here(), ".");
@@ -108,8 +106,7 @@ TEST_F(saved_directory, a_lost_way_back_fails_every_restore) {
         EXPECT_EQ(savewd_chdir(wd, "a", 0, nullptr), 0);
         for (int attempt = 0; attempt < 2; ++attempt) {
             errno = 0;
-            EXPECT_EQ(savewd_restore(wd, 0), -1);
-            EXPECT_EQ(errno, error);
+            EXPECT_EQ(error_of(savewd_restore(wd, 0)), error);
         }
         EXPECT_EQ(savewd_error_code(wd), error);
         EXPECT_EQ(here(), "a");

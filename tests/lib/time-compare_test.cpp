@@ -49,7 +49,7 @@ protected:
 
     const char* name = "sub/file";
     struct stat destination {};
-    const intercepted_call setting{"utimensat", [] { return 0; }};
+    const intercepted_call setting = counted_call("utimensat");
 };
 
 TEST_F(time_compare, a_copy_is_as_new_as_its_source_when_its_file_system_can_do_no_better) {

@@ -1,6 +1,5 @@
 // A kernel without the nanosecond calls and without /proc. The library remembers what it lacks, so
 // these tests need a process of their own.
-#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -96,7 +95,7 @@ TEST_F(old_kernel, a_bad_directory_is_an_error_and_never_the_working_directory) 
     EXPECT_EQ(error_of(utimensat_compat(closed, "file", NEW_TIMES.data(), 0)), EBADF);
     EXPECT_EQ(error_of(utimensat_compat(file.get(), "file", NEW_TIMES.data(), 0)), ENOTDIR);
     EXPECT_EQ(error_of(utimensat_compat(sub.get(), "missing", nullptr, 0)), ENOENT);
-    EXPECT_EQ(std::filesystem::current_path(), root);
+    EXPECT_EQ(fs::current_path(), root);
     EXPECT_EQ(times_of("file"), "now now");
 }
 

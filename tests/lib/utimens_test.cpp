@@ -66,7 +66,7 @@ TEST_F(utimens, a_rejected_relative_call_goes_through_proc_and_then_through_the_
         size_t calls = 0;
         const std::array errors{EINVAL, error, 0};
         const intercepted_call kernel{"utimensat", [&] { return errors.at(calls++); }};
-        const intercepted_call changing{"fchdir", [] { return 0; }};
+        const auto changing = counted_call("fchdir");
         EXPECT_EQ(error_of(utimensat_compat(sub.get(), "file", NEW_TIMES.data(), 0)), result);
         EXPECT_EQ(changing.count(), changes);
         EXPECT_EQ(times_of("sub/file"),

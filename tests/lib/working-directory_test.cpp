@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -20,8 +19,6 @@ int __wrap_openat64(int directory, const char* name, int flags, mode_t mode) {
 }
 
 namespace {
-
-namespace fs = std::filesystem;
 
 using working_directory = in_scratch_directory;
 

@@ -42,7 +42,7 @@ TEST_F(attributes, each_type_of_file_gets_the_mode_that_the_options_choose) {
         EXPECT_EQ(mode_of("b"), expected);
         for (const char* name : {"a", "b"}) {
             chmod(name, 0700);
-            std::filesystem::remove_all(name);
+            fs::remove_all(name);
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include "src/copy_selinux.h"
 #include "tests/src/copy_fixture.h"
+#include "tests/support/outcome.h"
 
 namespace {
 
@@ -134,8 +135,7 @@ TEST_F(context, relabelling_neither_waits_for_a_fifo_nor_follows_a_link) {
 
     EXPECT_FALSE(relabel_path(".", true, false));
     EXPECT_EQ(errno, ENODATA);
-    EXPECT_EQ(relabel_file("f", true), -1);
-    EXPECT_EQ(errno, ENODATA);
+    EXPECT_EQ(error_of(relabel_file("f", true)), ENODATA);
 }
 
 TEST_F(context, the_label_is_not_copied_as_an_attribute) {

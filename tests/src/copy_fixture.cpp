@@ -10,8 +10,6 @@
 #include "lib/program-name.h"
 #include "src/copy_sets.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 void make_entry(const std::string& word) {
@@ -75,10 +73,6 @@ std::string describe_tree() {
 void set_mtime(const std::string& name, timespec time) {
     const timespec times[] = {{.tv_nsec = UTIME_OMIT}, time};
     EXPECT_EQ(utimensat(AT_FDCWD, name.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
-}
-
-mode_t mode_of(const std::string& name) {
-    return status_of(name).st_mode & ALLPERMS;
 }
 
 const option CREATED_SET = created_set_init;

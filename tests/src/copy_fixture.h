@@ -16,7 +16,6 @@ void make_tree(const std::string& words);
 std::string describe_tree();
 
 void set_mtime(const std::string& name, timespec time);
-mode_t mode_of(const std::string& name);
 
 using option = void (*)(copy_options& options);
 

@@ -33,7 +33,7 @@ protected:
             return;
         }
         write_file("image");
-        std::filesystem::resize_file("image", 320 * 1024 * 1024);
+        fs::resize_file("image", 320 * 1024 * 1024);
         const std::string commands = "PATH=$PATH:/usr/sbin; mkfs." + type +
                                      " -q image >/dev/null && mount -o loop image d/m";
         ASSERT_EQ(system(commands.c_str()), 0);
@@ -81,7 +81,7 @@ class holes : public mounts, public testing::WithParamInterface<const char*> {};
 TEST_P(holes, are_kept_with_or_without_an_extent_map) {
     ASSERT_NO_FATAL_FAILURE(mount_new(GetParam()));
     write_file("d/m/a", CONTENT);
-    std::filesystem::resize_file("d/m/a", 4 << 20);
+    fs::resize_file("d/m/a", 4 << 20);
     const unique_fd file{open("d/m/a", O_WRONLY)};
     ASSERT_EQ(fallocate(file.get(), FALLOC_FL_KEEP_SIZE, 8 << 20, 4096), 0);
     EXPECT_EQ(copy("d/m/a", "b"), "");
@@ -96,7 +96,7 @@ TEST_F(mounts, recursion_stops_at_another_file_system_on_request) {
     make_tree("d/m/f=1");
     start_run({TREES, SET<&copy_options::stay_on_one_fs>});
     EXPECT_EQ(copy("d", "e"), "");
-    EXPECT_TRUE(std::filesystem::is_empty("e/m"));
+    EXPECT_TRUE(fs::is_empty("e/m"));
     EXPECT_EQ(copy("d/m", "g"), "");
     EXPECT_EQ(read_file("g/f"), "1");
 }

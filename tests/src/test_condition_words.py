@@ -6,6 +6,8 @@ import subprocess
 
 import pytest
 
+from support.build import readelf
+
 DEEPEST_GROUP = 4096
 
 
@@ -113,7 +115,7 @@ def test_nesting_is_refused_before_it_overflows_the_stack(condition):
     *[(f"'{word}' -eq 1", f"invalid integer '{word}'")
       for word in ["", " ", "-", "+", "+-1", "--1", "- 1", "1 1", "1a", "0x10", "1.5", "1e3"]],
 ])
-def test_strings_lengths_and_what_is_no_integer(condition, words, answer):
+def test_strings_and_lengths_compare_and_what_is_no_integer_is_refused(condition, words, answer):
     assert condition(words) == answer
 
 
@@ -158,5 +160,5 @@ def test_standard_output_that_cannot_be_closed_is_an_error(condition, scratch):
 
 @pytest.mark.unsanitized("the sanitizers bring libraries of their own")
 def test_it_loads_nothing_but_the_system_library(build):
-    dynamic = subprocess.check_output(["readelf", "-d", build.program("test")], text=True)
+    dynamic = readelf(build.program("test"), "--dynamic")
     assert re.findall(r"\[(lib.*)\]", dynamic) == ["libc.so.6"]

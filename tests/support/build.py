@@ -38,11 +38,21 @@ class Build:
         if under:
             # The leak check traces its own process, which fails where a tracer is already there.
             env["LSAN_OPTIONS"] = "detect_leaks=0"
-        if "input" not in options:
-            options.setdefault("stdin", subprocess.DEVNULL)
-        defaults = dict(stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=DEADLINE_SECONDS,
-                        encoding="utf-8", errors="surrogateescape")
-        return subprocess.run([*command, *arguments], env=env, **(defaults | options))
+        return run_captured([*command, *arguments], env=env, **options)
+
+
+def run_captured(command, **options):
+    """subprocess.run with a deadline, no input and the output as text, unless `options` differ."""
+    if "input" not in options:
+        options.setdefault("stdin", subprocess.DEVNULL)
+    defaults = dict(stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=DEADLINE_SECONDS,
+                    encoding="utf-8", errors="surrogateescape")
+    return subprocess.run(command, **(defaults | options))
+
+
+def readelf(path, *options):
+    return run_captured(["readelf", "--wide", *options, path], env=os.environ | {"LC_ALL": "C"},
+                        check=True).stdout
 
 
 def failing(call, when="1+", error="EIO"):

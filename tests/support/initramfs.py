@@ -2,8 +2,9 @@
 
 import re
 import stat
-import subprocess
 from pathlib import Path, PurePosixPath
+
+from support.build import readelf
 
 
 class Initramfs:
@@ -30,8 +31,7 @@ class Initramfs:
         if name in self._entries:
             return
         self.add_file(name, path.read_bytes(), 0o755)
-        headers = subprocess.check_output(["readelf", "--segments", "--dynamic", path],
-                                          env={"LC_ALL": "C"}, text=True)
+        headers = readelf(path, "--segments", "--dynamic")
         for needed in re.findall(r"(?:interpreter: |Shared library: \[)(.*)\]", headers):
             place = PurePosixPath("/lib", needed)
             self.add_program(str(place), self._libraries / place.name)

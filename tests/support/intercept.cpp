@@ -54,6 +54,10 @@ intercepted_call failing_call(std::string name, int error, failure_window window
             }};
 }
 
+intercepted_call counted_call(std::string name) {
+    return {std::move(name), [] { return 0; }};
+}
+
 // The wrappers are weak, so that a test that needs more than a failure can bring its own.
 #define WRAP(symbol, name, result, parameters, arguments)                                          \
     extern "C" result __real_##symbol parameters;                                                  \
@@ -71,9 +75,7 @@ WRAP(__read_chk, "read", ssize_t, (int a, void* b, size_t c, size_t d), (a, b, c
 WRAP(__readlinkat_chk, "readlinkat", ssize_t, (int a, text b, char* c, size_t d, size_t e), (a, b, c, d, e))
 WRAP(access, "access", int, (text a, int b), (a, b))
 WRAP(calloc, "calloc", void*, (size_t a, size_t b), (a, b))
-WRAP(chdir, "chdir", int, (text a), (a))
 WRAP(chmod, "chmod", int, (text a, mode_t b), (a, b))
-WRAP(chown, "chown", int, (text a, uid_t b, gid_t c), (a, b, c))
 WRAP(clock_gettime, "clock_gettime", int, (clockid_t a, timespec* b), (a, b))
 WRAP(close, "close", int, (int a), (a))
 WRAP(fchdir, "fchdir", int, (int a), (a))
@@ -91,7 +93,6 @@ WRAP(futimesat, "futimesat", int, (int a, text b, const timeval* c), (a, b, c))
 WRAP(getcwd, "getcwd", char*, (char* a, size_t b), (a, b))
 WRAP(ioctl, "ioctl", int, (int a, unsigned long b, void* c), (a, b, c))
 WRAP(lchown, "lchown", int, (text a, uid_t b, gid_t c), (a, b, c))
-WRAP(link, "link", int, (text a, text b), (a, b))
 WRAP(linkat, "linkat", int, (int a, text b, int c, text d, int e), (a, b, c, d, e))
 WRAP(lseek64, "lseek", off_t, (int a, off_t b, int c), (a, b, c))
 WRAP(lstat64, "lstat", int, (text a, struct stat* b), (a, b))
@@ -102,7 +103,6 @@ WRAP(openat64, "openat", int, (int a, text b, int c, mode_t d), (a, b, c, d))
 WRAP(opendir, "opendir", DIR*, (text a), (a))
 WRAP(read, "read", ssize_t, (int a, void* b, size_t c), (a, b, c))
 WRAP(readdir64, "readdir", dirent*, (DIR* a), (a))
-WRAP(readlink, "readlink", ssize_t, (text a, char* b, size_t c), (a, b, c))
 WRAP(readlinkat, "readlinkat", ssize_t, (int a, text b, char* c, size_t d), (a, b, c, d))
 WRAP(realloc, "realloc", void*, (void* a, size_t b), (a, b))
 WRAP(rename, "rename", int, (text a, text b), (a, b))
@@ -110,6 +110,5 @@ WRAP(stat64, "stat", int, (text a, struct stat* b), (a, b))
 WRAP(symlink, "symlink", int, (text a, text b), (a, b))
 WRAP(unlink, "unlink", int, (text a), (a))
 WRAP(utimensat, "utimensat", int, (int a, text b, const timespec* c, int d), (a, b, c, d))
-WRAP(utimes, "utimes", int, (text a, const timeval* b), (a, b))
 WRAP(write, "write", ssize_t, (int a, const void* b, size_t c), (a, b, c))
 // clang-format on

@@ -36,3 +36,6 @@ struct failure_window {
 // Fails the call with `error`: every time, or as in `{.after = 2, .times = 1}`.
 [[nodiscard]] intercepted_call failing_call(std::string name, int error,
                                             failure_window window = {});
+
+// Lets every call through, for the sake of `count`.
+[[nodiscard]] intercepted_call counted_call(std::string name);

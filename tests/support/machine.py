@@ -26,7 +26,7 @@ import tempfile
 import threading
 from pathlib import Path
 
-from support.build import DEADLINE_SECONDS, wait_until
+from support.build import run_captured, wait_until
 
 PROGRAMS = ("init", "install", "test", "tolvar-utmp", "poolfeed", "skullcell")
 DIRECTORIES = ("dev", "etc", "proc", "root", "run", "sbin", "tmp", "usr", "var/log")
@@ -145,14 +145,10 @@ class Machine:
         """Runs a command inside, as root, to its end. Its output is captured as text."""
         assert self.running, "the machine is not running"
         ordinary_user = ["--user", "--preserve-credentials"] if os.geteuid() != 0 else []
-        if "input" not in options:
-            options.setdefault("stdin", subprocess.DEVNULL)
-        defaults = dict(stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=DEADLINE_SECONDS,
-                        encoding="utf-8", errors="surrogateescape")
-        return subprocess.run(
+        return run_captured(
             ["/usr/bin/nsenter", f"--target={self.pid}", *ordinary_user, *NAMESPACES, "--",
              *command],
-            env=self.build.environment(**{**ENVIRONMENT, **(env or {})}), **(defaults | options))
+            env=self.build.environment(**{**ENVIRONMENT, **(env or {})}), **options)
 
     def proc(self, name):
         """A path in the machine's own /proc, such as "1/status"."""

@@ -7,8 +7,6 @@
 
 #include <fcntl.h>
 
-namespace fs = std::filesystem;
-
 namespace {
 
 constexpr uid_t NOBODY = 65534;
@@ -80,6 +78,10 @@ struct stat status_of(const std::string& name) {
     struct stat status {};
     EXPECT_EQ(lstat(name.c_str(), &status), 0) << name;
     return status;
+}
+
+mode_t mode_of(const std::string& name) {
+    return status_of(name).st_mode & ALLPERMS;
 }
 
 size_t open_descriptor_count() {

@@ -12,6 +12,8 @@
 
 #include "lib/guards.h"
 
+namespace fs = std::filesystem;
+
 #define SKIP_UNLESS_ROOT(reason)                                                                   \
     if (geteuid() != 0)                                                                            \
     GTEST_SKIP() << "needs root: " << (reason)
@@ -24,7 +26,7 @@ protected:
     ~in_scratch_directory() override;
 
     // The directory's absolute name, free of symbolic links.
-    std::filesystem::path root;
+    fs::path root;
 
 private:
     unique_fd previous_directory_;
@@ -50,6 +52,9 @@ std::string read_file(const std::string& name);
 
 // The status of the name itself, not of what a symbolic link leads to.
 struct stat status_of(const std::string& name);
+
+// The same name's mode, without the type.
+mode_t mode_of(const std::string& name);
 
 size_t open_descriptor_count();
 

@@ -9,6 +9,8 @@ RUN_LVL, BOOT_TIME, INIT_PROCESS, USER_PROCESS, DEAD_PROCESS = 1, 2, 5, 7, 8
 # Between the host and the time, and after it, lie fields that all our programs leave zero.
 LAYOUT = "h2si32s4s32s256s8sii36s"
 
+BOOT_RECORD = (BOOT_TIME, 0, "~", "~~", "reboot")
+
 
 @dataclass(frozen=True)
 class Record:
@@ -19,6 +21,11 @@ class Record:
     user: str
     host: str
     time: float
+
+    @property
+    def summary(self):
+        """All that does not depend on when and under which kernel it was written."""
+        return self.type, self.pid, self.line, self.id, self.user
 
 
 def parse_records(data, byte_order=sys.byteorder):
@@ -36,6 +43,6 @@ def read_records(path):
     return parse_records(path.read_bytes())
 
 
-def level_value(level, previous):
-    """What a run-level record has in the place of a pid."""
-    return ord(level) + 256 * ord(previous)
+def level_record(level, previous):
+    """The summary of a run-level record, which has the two levels in the place of a pid."""
+    return RUN_LVL, ord(level) + 256 * ord(previous), "~", "~~", "runlevel"

@@ -18,7 +18,7 @@ def cell(build):
         yield running
 
 
-def test_the_first_screen(build):
+def test_the_figure_starts_in_the_corner_of_a_titled_border(build):
     with Cell(build, size=(7, 30)) as cell:
         cell.rests_at([
             r"┌─── [Bryl In Skullcell] ────┐",
