@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <span>

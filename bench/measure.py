@@ -1,11 +1,10 @@
 """What all measurements share: a row of the table, and the taking of turns."""
 
 import re
-import subprocess
 from dataclasses import dataclass
 from statistics import median
 
-from support.build import Build
+from support.build import Build, readelf
 
 KIB, MIB, GIB, TIB = (1024 ** power for power in range(1, 5))
 
@@ -52,7 +51,7 @@ class Row:
 
 
 def libraries_of(program):
-    dynamic = subprocess.check_output(["readelf", "--dynamic", program], text=True)
+    dynamic = readelf(program, "--dynamic")
     return sorted(re.findall(r"\(NEEDED\).*\[(.*)\]", dynamic))
 
 

@@ -2,6 +2,7 @@
 // that init and its floor start.
 
 #include <cassert>
+#include <cstdint>
 #include <cstdlib>
 
 #include <unistd.h>

@@ -6,6 +6,7 @@
 
 #include <cassert>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
