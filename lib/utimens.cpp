@@ -42,6 +42,14 @@ bool is_omitted(const timespec& time) {
     return time.tv_nsec == UTIME_OMIT;
 }
 
+bool is_placeholder(const timespec& time) {
+    return is_now(time) || is_omitted(time);
+}
+
+bool is_valid(const timespec& time) {
+    return is_placeholder(time) || (time.tv_nsec >= 0 && time.tv_nsec < NANOSECONDS_PER_SECOND);
+}
+
 bool take_times(time_request& request, const timespec times[2]) {
     if (times != nullptr) {
         request.own_times = {times[ACCESS_TIME], times[MODIFICATION_TIME]};
@@ -207,15 +215,16 @@ int set_link_times(const char* name, const timespec times[2]) {
 time_placeholders validate_timespec(timespec times[2]) {
     assert(times != nullptr);
     const std::span<timespec, 2> pair{times, 2};
+    if (!std::ranges::all_of(pair, is_valid)) {
+        errno = EINVAL;
+        return TIMES_INVALID;
+    }
     time_placeholders found = TIMES_EXPLICIT;
     for (timespec& time : pair) {
-        if (is_now(time) || is_omitted(time)) {
+        if (is_placeholder(time)) {
             // Some kernels reject a placeholder with any other seconds.
             time.tv_sec = 0;
             found = TIMES_WITH_PLACEHOLDERS;
-        } else if (time.tv_nsec < 0 || time.tv_nsec >= NANOSECONDS_PER_SECOND) {
-            errno = EINVAL;
-            return TIMES_INVALID;
         }
     }
     return std::ranges::count_if(pair, is_omitted) == 1 ? TIMES_ONE_OMITTED : found;

@@ -28,7 +28,8 @@ enum time_placeholders {
     TIMES_ONE_OMITTED = 2,
 };
 
-// Checks a pair, which must not be null, and clears the seconds beside each placeholder.
+// Checks a pair, which must not be null, and clears the seconds beside each placeholder. A pair
+// that fails is left as it was.
 [[nodiscard]] time_placeholders validate_timespec(timespec times[2]);
 
 // Puts the times of a file with this status in place of UTIME_OMIT.

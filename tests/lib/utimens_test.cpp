@@ -38,6 +38,32 @@ TEST_F(utimens, every_way_to_a_file_sets_nanoseconds_and_honours_placeholders) {
     }
 }
 
+TEST(validate_timespec, tells_which_placeholders_a_pair_holds) {
+    constexpr timespec TIME{5, 6};
+    const struct {
+        time_pair times;
+        time_placeholders found;
+    } cases[] = {
+        {{TIME, TIME}, TIMES_EXPLICIT},          {{NOW, NOW}, TIMES_WITH_PLACEHOLDERS},
+        {{OMIT, OMIT}, TIMES_WITH_PLACEHOLDERS}, {{NOW, TIME}, TIMES_WITH_PLACEHOLDERS},
+        {{OMIT, NOW}, TIMES_ONE_OMITTED},        {{TIME, OMIT}, TIMES_ONE_OMITTED},
+        {{NOW, {5, -1}}, TIMES_INVALID},         {{OMIT, {5, 1'000'000'000}}, TIMES_INVALID},
+    };
+    for (const auto& [given, found] : cases) {
+        time_pair times = given;
+        errno = 0;
+        EXPECT_EQ(validate_timespec(times.data()), found);
+        EXPECT_EQ(errno, found == TIMES_INVALID ? EINVAL : 0);
+        // A pair that is refused stays as it was.
+        for (size_t i = 0; i < times.size(); ++i) {
+            const bool is_placeholder =
+                given[i].tv_nsec == NOW.tv_nsec || given[i].tv_nsec == OMIT.tv_nsec;
+            const bool cleared = is_placeholder && found != TIMES_INVALID;
+            EXPECT_EQ(times[i].tv_sec, cleared ? 0 : given[i].tv_sec) << i;
+        }
+    }
+}
+
 TEST_F(utimens, a_link_keeps_times_of_its_own) {
     EXPECT_EQ(set_link_times("sub/link", NEW_TIMES.data()), 0);
     EXPECT_EQ(set_link_times("sub/link", time_pair{OMIT, {3, 4}}.data()), 0);
