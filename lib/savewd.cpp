@@ -161,10 +161,19 @@ int savewd_chdir(savewd& wd, const char* dir, int options, savewd_open_result* o
     if ((opened.directory ? fchdir(opened.directory.get()) : chdir(dir)) != 0) {
         return -1;
     }
-    assert(wd.state != SAVEWD_INITIAL);
-    assert(wd.state != SAVEWD_FORKED || wd.val.child == 0);
-    if (wd.state == SAVEWD_HAVE_FD) {
+    switch (wd.state) {
+    case SAVEWD_HAVE_FD:
         wd.state = SAVEWD_FD_AFTER_CHDIR;
+        break;
+    case SAVEWD_FD_AFTER_CHDIR:
+    case SAVEWD_FAILED:
+    case SAVEWD_FINISHED:
+        break;
+    case SAVEWD_FORKED:
+        assert(wd.val.child == 0);
+        break;
+    default:
+        assert(0);
     }
     return 0;
 }
