@@ -26,6 +26,8 @@ Valid arguments are:
     ("-T a b d", "extra operand 'd'" + TRY),
     ("-x a b", "invalid option -- 'x'" + TRY),
     ("a b -m", "option requires an argument -- 'm'" + TRY),
+    ("--preserv a b", "option '--preserv' is ambiguous; possibilities: '--preserve-timestamps'"
+     " '--preserve-context'" + TRY),
     ("-t d -t d a", "multiple target directories specified"),
     ("-ds -t d", "the strip option may not be used when installing a directory"),
     ("-d -t missing x", "target directory not allowed when installing a directory"),
@@ -38,6 +40,7 @@ Valid arguments are:
     ("-D a missing/", "target 'missing/' is not a directory" + MISSING),
     ("a ''", "target '' is not a directory" + MISSING),
     ("a b/", "failed to access 'b/': Not a directory"),
+    ("-D a b/x/y", "failed to access 'b/x/y': Not a directory"),
     ("a loop", "failed to access 'loop': Too many levels of symbolic links"),
     ("-m 8 -Cp a b", "invalid mode '8'"),
     ("-Cps a b", "options --compare (-C) and --preserve-timestamps are mutually exclusive" + TRY),
