@@ -529,6 +529,7 @@ scene set_scene() {
     popup_panel = new_text_panel();
     popup_set_text(TRAPPED_MESSAGE);
     popup_hide();
+    sigint_arrived = 0; // One that came before there was a popup is forgotten.
 
     figure& prisoner = figure_new();
     prisoner.on_edge = [](figure& /*self*/) { popup_raise(); };
@@ -584,7 +585,6 @@ int main() {
     // Curses turns SIGWINCH into a key, so that one must not slip in just before a wait either.
     const signal_block except_while_waiting{SIGINT, SIGWINCH};
     waiting_mask = except_while_waiting.previous_mask();
-    sigint_arrived = 0; // One that came before there was a popup is forgotten.
 
     doupdate();
     for (;;) {
