@@ -81,8 +81,12 @@ def test_the_figure_is_rebuilt_once_and_then_fires(build):
 
         cell.type("l")
         cell.rests_at(picture(cyborg("(;*)", " |\\,"), (1, 75), CYBERNETIC, TRAPPED))
-        cell.type("ec")
-        cell.shows(picture(bryl(0), at=(1, 75), title="WE CAN REBUILD HIM"))
+
+        # A new shape is rebuilt again, and the wide cow is first pulled in and then shrunk.
+        cell.type("s")
+        cell.rests_at(picture(cow("(oo)"), at=(1, 67), title="Cow In Skullcell"))
+        cell.type("c")
+        cell.shows(picture(bryl(0), at=(1, 67), title="WE CAN REBUILD HIM"))
 
 
 def test_an_interrupt_is_answered_during_a_pause_and_does_not_shorten_it(build):
@@ -96,3 +100,6 @@ def test_an_interrupt_is_answered_during_a_pause_and_does_not_shorten_it(build):
         for title, *body in REBUILDING[-2:]:
             cell.shows(picture(["\\||/", *body], title=title, popup=TRAPPED, size=size))
         assert time.monotonic() - started >= 6
+
+        cell.type("ec")
+        cell.shows(picture(bryl(0), title="WE CAN REBUILD HIM", size=size))
