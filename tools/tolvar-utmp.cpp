@@ -18,6 +18,8 @@ constexpr const char* WTMP_PATH = "/var/log/wtmp";
 constexpr char NO_PREVIOUS_LEVEL = 'N';
 constexpr int PREVIOUS_LEVEL_FACTOR = 256;
 
+static_assert(sizeof(utmp) == 384);
+
 // An operand that was left out is empty.
 using operand_list = std::array<std::string_view, 3>;
 
