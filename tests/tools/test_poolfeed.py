@@ -81,11 +81,17 @@ def test_the_first_refusal_ends_the_run(feed, pipe, answer, message, request_cou
     assert (status, errors, len(requests)) == (1, message, request_count)
 
 
-def test_help_anywhere_among_the_arguments_leaves_the_input_unread(build, pipe):
+# Were the device opened before the help, its failure would be reported instead.
+@pytest.mark.parametrize("under", [
+    (),
+    pytest.param(["strace", "-o", "/dev/null", "-P", "/dev/random",
+                  "-e", "inject=openat:error=ENOENT"], marks=traced),
+], ids=["plain", "no device"])
+def test_help_anywhere_among_the_arguments_leaves_device_and_input_alone(build, pipe, under):
     reader, writer = pipe
     writer.write(data := os.getrandom(10))
     writer.close()
-    result = build.run("poolfeed", "-h", "--help", "more", stdin=reader)
+    result = build.run("poolfeed", "-h", "--help", "more", stdin=reader, under=under)
     assert (result.returncode, result.stdout, result.stderr) == (1, "", HELP)
     assert reader.read() == data
 
