@@ -61,14 +61,19 @@ void signal_group_of(const inittab_entry& entry, int number) {
     }
 }
 
-void signal_marked_groups(int number, const char* name) {
-    log_event(TO_CONSOLE, "Sending processes the %s signal", name);
+// Returns whether any was signalled.
+bool signal_marked_groups(int number, const char* name) {
+    bool any = false;
     for (const inittab_entry& entry : entries_of(entry_list)) {
         // A damaged saved state can supply any pid. As a group, 0 is our own and 1 is everybody.
         if (has_flag(entry, ENTRY_KILL_PENDING) && entry.pid > 1) {
+            if (!std::exchange(any, true)) {
+                log_event(TO_CONSOLE, "Sending processes the %s signal", name);
+            }
             signal_group_of(entry, number);
         }
     }
+    return any;
 }
 
 bool all_end_within_grace_time() {
@@ -91,11 +96,14 @@ void report_marked_entries() {
     }
 }
 
+// Where nothing could be signalled, there is nothing to wait for.
 void stop_marked_entries() {
-    signal_marked_groups(SIGTERM, "TERM");
-    if (!all_end_within_grace_time()) {
+    const bool terminated = signal_marked_groups(SIGTERM, "TERM");
+    if (!terminated || !all_end_within_grace_time()) {
         signal_marked_groups(SIGKILL, "KILL");
-        pause_seconds(1);
+        if (terminated) {
+            pause_seconds(1);
+        }
     }
     report_marked_entries();
 }

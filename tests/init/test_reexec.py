@@ -144,3 +144,4 @@ def test_a_pid_that_names_no_group_of_ours_is_never_signalled(system):
     system.order("q", grace=0)
     assert system.processes() == {2: "sleep"}
     assert "Pid 1 [id 1] seems to hang" in system.console
+    assert "Sending processes" not in system.console
