@@ -103,6 +103,19 @@ TEST_F(attributes, a_copy_that_cannot_have_its_owner_loses_the_set_id_bits) {
     EXPECT_EQ(mode_of("c"), 0755U);
 }
 
+TEST_F(attributes, only_the_super_user_is_told_that_the_owner_was_refused) {
+    SKIP_UNLESS_ROOT("gives files away");
+    make_tree("a=1");
+    ASSERT_EQ(chown("a", STRANGER, STRANGERS), 0);
+    start_run({KEEP_OWNER});
+    const auto refusal = failing_call("fchown", EPERM);
+    EXPECT_EQ(copy("a", "b"), "failed to preserve ownership for 'b': Operation not permitted");
+
+    const as_ordinary_user user;
+    start_run({KEEP_OWNER});
+    EXPECT_EQ(copy("a", "c"), "");
+}
+
 TEST_F(attributes, a_loss_fails_the_copy_only_on_request) {
     // clang-format off
     check({
