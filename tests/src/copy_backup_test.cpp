@@ -32,6 +32,14 @@ TEST_F(backup, takes_a_file_that_replaced_the_old_backups_twin_at_the_last_momen
     EXPECT_EQ(describe_tree(), "a=1 f=1 f~=3 g=2");
 }
 
+TEST_F(backup, is_not_needed_for_a_destination_that_vanishes_at_the_last_moment) {
+    make_tree("a=1 f=2");
+    start_run({INSTALLING, BACKUPS});
+    const intercepted_call other_process{"rename", [] { return unlink("f") == 0 ? 0 : errno; }};
+    EXPECT_EQ(copy("a", "f"), "");
+    EXPECT_EQ(describe_tree(), "a=1 f=1");
+}
+
 TEST_F(backup, never_replaces_an_entry_that_the_source_needs) {
     make_tree("f=1 f~=2 l->f~ g=3 g~->f~ m->g~ d/ d/x=4 h=5 h~->d");
     const std::string before = describe_tree();

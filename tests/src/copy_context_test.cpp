@@ -83,6 +83,9 @@ TEST_F(context, a_failure_to_keep_it_is_reported_or_fatal_as_the_options_say) {
     check({
         {files, {INSTALLING, KEEP_CONTEXT}, "a f", copied, "", "lgetfilecon", ENOTSUP},
         {files, {INSTALLING, KEEP_CONTEXT, QUIET}, "a f", copied, "", "lgetfilecon"},
+        {files, {INSTALLING, KEEP_CONTEXT, SET<&copy_options::copy_data, false>}, "a f",
+         "a=1 f=", "failed to get security context of 'a': Operation not supported",
+         "lgetfilecon", ENOTSUP},
         {files, {INSTALLING, KEEP_CONTEXT}, "a f", copied,
          "failed to get security context of 'a': Input/output error", "lgetfilecon"},
         {files, {KEEP_CONTEXT, FATAL, QUIET, BACKUPS}, "a f", nullptr,
@@ -101,10 +104,14 @@ TEST_F(context, a_failure_to_keep_it_is_reported_or_fatal_as_the_options_say) {
     // clang-format on
 }
 
-TEST_F(context, a_failed_copy_gives_up_the_sources_context) {
-    make_tree("a=1");
+TEST_F(context, the_sources_context_is_given_up_after_a_failure_or_a_symbolic_link) {
+    make_tree("a=1 l->a");
     start_run({KEEP_CONTEXT});
     EXPECT_NE(copy("a", "missing/b"), "");
+    EXPECT_EQ(creation_context, "");
+
+    start_run({NO_DEREF, KEEP_CONTEXT});
+    EXPECT_EQ(copy("l", "m"), "");
     EXPECT_EQ(creation_context, "");
 }
 

@@ -66,8 +66,10 @@ TEST_F(data, every_size_arrives_whole) {
             bytes += static_cast<char>(bytes.size() % 251 + 1);
         }
         write_file("a", bytes);
+        const auto maps = counted_call("ioctl"); // A file without holes has no need of one.
         EXPECT_EQ(faithful_copy(SAME_HOLES), size);
         EXPECT_EQ(faithful_copy(MORE_HOLES), size);
+        EXPECT_EQ(maps.count(), 0);
     }
 }
 

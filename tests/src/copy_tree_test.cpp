@@ -28,6 +28,9 @@ TEST_F(tree, directories_are_copied_with_all_that_they_hold) {
          "cannot create directory 'x/e': No such file or directory [failed]"},
         {"d/", {TREES}, "d e", "d/ e/",
          "cannot access 'd': Input/output error [failed]", "opendir"},
+        // Only files are spared by a "no": directories are merged.
+        {"d/ d/f=1 d/g=2 e/ e/g=3", {TREES, SET<&copy_options::prompt_policy, PROMPT_ALWAYS_NO>},
+         "d e", "d/ d/f=1 d/g=2 e/ e/f=1 e/g=3", ""},
     });
     // clang-format on
 }
