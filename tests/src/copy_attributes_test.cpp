@@ -105,15 +105,21 @@ TEST_F(attributes, a_copy_that_cannot_have_its_owner_loses_the_set_id_bits) {
 
 TEST_F(attributes, only_the_super_user_is_told_that_the_owner_was_refused) {
     SKIP_UNLESS_ROOT("gives files away");
-    make_tree("a=1");
+    make_tree("a=1 theirs=2");
     ASSERT_EQ(chown("a", STRANGER, STRANGERS), 0);
+    ASSERT_EQ(chmod("theirs", 0666), 0);
     start_run({KEEP_OWNER});
-    const auto refusal = failing_call("fchown", EPERM);
-    EXPECT_EQ(copy("a", "b"), "failed to preserve ownership for 'b': Operation not permitted");
+    {
+        const auto refusal = failing_call("fchown", EPERM);
+        EXPECT_EQ(copy("a", "b"), "failed to preserve ownership for 'b': Operation not permitted");
+    }
 
     const as_ordinary_user user;
-    start_run({KEEP_OWNER});
+    start_run({KEEP_OWNER, KEEP_MODE});
     EXPECT_EQ(copy("a", "c"), "");
+    // Neither the permissions that could not be narrowed first nor the owner is worth a word.
+    EXPECT_EQ(copy("a", "theirs"), "preserving permissions for 'theirs': Operation not permitted");
+    EXPECT_EQ(read_file("theirs"), "1");
 }
 
 TEST_F(attributes, a_loss_fails_the_copy_only_on_request) {
