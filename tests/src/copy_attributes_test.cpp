@@ -135,6 +135,9 @@ TEST_F(attributes, a_loss_fails_the_copy_only_on_request) {
          "preserving permissions for 'q': Input/output error [failed]", "chmod"},
         {"l->x", {NO_DEREF, KEEP_OWNER}, "l m", "l->x m->x",
          "failed to preserve ownership for m: Input/output error [failed]", "lchown"},
+        // A mode that the caller chose is no mere loss.
+        {"a=1", {INSTALLING, SET<&copy_options::create_mode, 04700>}, "a b", "a=1 b=1",
+         "setting permissions for 'b': Input/output error [failed]", "fchmod"},
     });
     // clang-format on
 }
