@@ -34,9 +34,8 @@ bool has_wanted_attributes(const struct stat& status) {
            status.st_gid == (target_gid != UNCHANGED_GID ? target_gid : getgid());
 }
 
-bool statuses_agree(const char* source, const char* dest) {
+bool statuses_agree(const char* source, const char* dest, struct stat& dest_status) {
     struct stat source_status {};
-    struct stat dest_status {};
     return is_plain_file(source, source_status) && is_plain_file(dest, dest_status) &&
            source_status.st_size == dest_status.st_size && has_wanted_attributes(dest_status);
 }
@@ -58,9 +57,20 @@ std::optional<size_t> read_block(const unique_fd& file, compare_buffer& buffer) 
     return count;
 }
 
-bool contents_agree(const char* source, const char* dest) {
+// Whoever may write to the destination's directory can put a pipe or a link to a device in place of
+// the file that was examined; opening such a thing may wait for ever, or do something of its own.
+unique_fd open_examined(const char* name, const struct stat& examined) {
+    unique_fd file{open_above_stdio(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    struct stat status {};
+    if (file && (fstat(file.get(), &status) != 0 || !same_inode(status, examined))) {
+        file.reset();
+    }
+    return file;
+}
+
+bool contents_agree(const char* source, const char* dest, const struct stat& dest_status) {
     const unique_fd source_file{open_above_stdio(source, O_RDONLY | O_CLOEXEC)};
-    const unique_fd dest_file{source_file ? open_above_stdio(dest, O_RDONLY | O_CLOEXEC) : -1};
+    const unique_fd dest_file{source_file ? open_examined(dest, dest_status) : unique_fd{}};
     if (!dest_file) {
         return false;
     }
@@ -84,6 +94,8 @@ bool has_special_bits(mode_t mode) {
 
 bool needs_copy(const char* source, const char* dest, const copy_options& options) {
     const bool context_matters = selinux_on && options.keep_context;
-    return has_special_bits(file_mode) || !statuses_agree(source, dest) ||
-           (context_matters && !contexts_agree(source, dest)) || !contents_agree(source, dest);
+    struct stat dest_status {};
+    return has_special_bits(file_mode) || !statuses_agree(source, dest, dest_status) ||
+           (context_matters && !contexts_agree(source, dest)) ||
+           !contents_agree(source, dest, dest_status);
 }

@@ -2,11 +2,14 @@
 
 import ctypes
 import os
+import re
 import signal
+import subprocess
 from pathlib import Path
 
 import pytest
 
+from support.build import wait_until
 from support.tree import DIR, Link, make_script, make_tree, mode_of, read_tree
 
 FALLOC_FL_KEEP_SIZE = 1
@@ -75,6 +78,49 @@ def test_compare_copies_unless_nothing_would_change(install, source, dest, words
     assert install(f"-Cb {words} source dest").returncode == 0
     assert Path("dest").read_text() == source
     assert os.path.lexists("dest~") == copied
+
+
+def tracee_holding(tracer, name):
+    """The process id of the one program that `tracer` runs, once it has the file `name` open."""
+    try:
+        child = int(Path(f"/proc/{tracer}/task/{tracer}/children").read_text().split()[0])
+        descriptors = Path(f"/proc/{child}/fd").iterdir()
+        return child if any(os.readlink(fd) == name for fd in descriptors) else None
+    except (IndexError, OSError):  # Not started yet, or a descriptor closed while it was read.
+        return None
+
+
+@pytest.mark.native("strace pauses the program")
+@pytest.mark.parametrize("swap", [
+    lambda: os.mkfifo("dest"),
+    lambda: os.mkfifo("pipe") or os.symlink("pipe", "dest"),
+], ids=["pipe", "link to a pipe"])
+def test_compare_never_waits_for_a_pipe_put_in_place_of_the_destination(install, build, swap):
+    make_tree({"source": "same", "dest": "same"})
+    os.chmod("dest", 0o755)
+    opens = ("-e", "trace=openat")
+    assert install("-C source dest", under=("strace", "-qq", "-o", "trace", *opens)).returncode == 0
+    names = re.findall(r'^openat\(AT_FDCWD, "([^"]*)"', Path("trace").read_text(), re.MULTILINE)
+    number = names.index("source") + 1
+
+    # Once the comparison has the source open, and before it opens the destination.
+    pause = ("strace", "-qq", "-o", "/dev/null", *opens, "-e",
+             f"inject=openat:delay_exit=2s:when={number}")
+    with subprocess.Popen([*pause, build.program("install"), "-C", "source", "dest"],
+                          env=build.environment(LSAN_OPTIONS="detect_leaks=0"),
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True) as run:
+        child = wait_until(lambda: tracee_holding(run.pid, os.path.abspath("source")),
+                           "the comparison to open the source")
+        os.unlink("dest")
+        swap()
+        try:
+            assert run.communicate(timeout=20) == ("", "")
+        finally:
+            if run.poll() is None:
+                os.kill(child, signal.SIGKILL)
+                run.kill()
+    assert run.returncode == 0
+    assert Path("dest").read_text() == "same" and mode_of("dest") == 0o755
 
 
 @pytest.mark.parametrize("words", ["-C", STRIP])
