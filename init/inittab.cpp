@@ -4,7 +4,11 @@
 #include <array>
 #include <cstdio>
 #include <string_view>
+#include <tuple>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "init/event_log.h"
 #include "init/run_level.h"
@@ -175,6 +179,20 @@ void add_line(table_in_progress& table, std::string_view text, bool too_long) {
     }
 }
 
+// A FIFO would hold the opening up until somebody writes it, and a device may never end.
+owned<FILE, fclose> open_inittab() {
+    unique_fd file{open(INITTAB_PATH, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    struct stat status {};
+    if (!file || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return nullptr;
+    }
+    owned<FILE, fclose> stream{fdopen(file.get(), "r")};
+    if (stream) {
+        std::ignore = file.release();
+    }
+    return stream;
+}
+
 bool serves_single_user(const inittab_entry& entry) {
     return lists_level(entry, LEVEL_SINGLE_USER);
 }
@@ -183,7 +201,7 @@ bool serves_single_user(const inittab_entry& entry) {
 
 inittab_entry* read_inittab() {
     table_in_progress table{};
-    if (const owned<FILE, fclose> file{fopen(INITTAB_PATH, "r")}) {
+    if (const owned<FILE, fclose> file = open_inittab()) {
         for (physical_line line{}; read_line(file.get(), line);) {
             add_line(table, line.text.data(), line.too_long);
         }

@@ -5,5 +5,6 @@
 
 // A new list, which the caller owns: the entries for power events, then the others, each in the
 // order of the file. Bad lines are logged and left out. Where nothing is listed for level S, even
-// for want of a file, the list ends with an entry for the single-user login.
+// for want of a file, the list ends with an entry for the single-user login. Anything but a regular
+// file counts as none.
 [[nodiscard]] inittab_entry* read_inittab();

@@ -1,6 +1,9 @@
 """How the lines of /etc/inittab become the table, seen through the state that init hands over."""
 
+import os
 import re
+
+import pytest
 
 FALLBACK = "~~:S:wait:/sbin/sulogin"
 
@@ -88,7 +91,10 @@ def test_the_tail_of_a_long_line_is_never_a_line_of_its_own(system):
     assert table_of(system) == ["b:3:once:fits", FALLBACK]
 
 
-def test_without_a_file_the_table_is_the_single_user_login(system):
+@pytest.mark.parametrize("make", [None, os.mkfifo, os.mkdir], ids=["missing", "fifo", "directory"])
+def test_without_a_file_the_table_is_the_single_user_login(system, make):
+    if make:
+        make(system.path("/etc/inittab"))
     system.boot("2")
     system.wait_for_log("No inittab file found")
     system.wait_for_title("init [2]")
