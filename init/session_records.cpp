@@ -92,8 +92,15 @@ void adopt_line_of_slot(utmp& record, line_text* line_out) {
     }
 }
 
+// Only a regular file is written. A FIFO in its place would hold process 1 up for good, in our own
+// opening of it as in the library's reading and writing.
+bool is_writable_file(const char* path) {
+    struct stat status {};
+    return access(path, W_OK) == 0 && stat(path, &status) == 0 && S_ISREG(status.st_mode);
+}
+
 void put_utmp_record(const session_event& event, line_text* line_out) {
-    if (access(UTMP_PATH, W_OK) != 0) {
+    if (!is_writable_file(UTMP_PATH)) {
         return;
     }
     settle_owed_records(event.type, utmp_boot_written, utmp_level_written,
@@ -109,7 +116,8 @@ void put_utmp_record(const session_event& event, line_text* line_out) {
 
 void append_wtmp_record(const session_event& event) {
     // The library does not tell whether it could append, so try that before counting the record.
-    if (access(WTMP_PATH, W_OK) != 0 || !unique_fd{open(WTMP_PATH, O_WRONLY | O_APPEND)}) {
+    if (!is_writable_file(WTMP_PATH) ||
+        !unique_fd{open(WTMP_PATH, O_WRONLY | O_APPEND | O_NONBLOCK)}) {
         return;
     }
     settle_owed_records(event.type, wtmp_boot_written, wtmp_level_written, append_wtmp_record);
@@ -127,7 +135,7 @@ void record_event(const session_event& event) {
 } // namespace
 
 void empty_utmp() {
-    const unique_fd emptied{open(UTMP_PATH, O_WRONLY | O_CREAT | O_TRUNC, UTMP_MODE)};
+    const unique_fd emptied{open(UTMP_PATH, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK, UTMP_MODE)};
 }
 
 void record_session_event(const char* user, const char* id, pid_t pid, short type,

@@ -23,9 +23,10 @@ namespace {
 constexpr const char* POWER_STATUS_PATH = "/var/run/powerstatus";
 constexpr const char* OBSOLETE_POWER_STATUS_PATH = "/etc/powerstatus";
 
-// The file's first byte, or 0 when it is empty. A status counts once, so the file is removed.
+// The file's first byte, or 0 when it is empty. A status counts once, so the file is removed. A
+// FIFO in its place must not hold process 1 up until somebody writes to it.
 std::optional<char> take_power_status(const char* path) {
-    const unique_fd file{open(path, O_RDONLY | O_NOCTTY)};
+    const unique_fd file{open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK)};
     if (!file) {
         return std::nullopt;
     }

@@ -3,6 +3,8 @@
 import os
 import time
 
+import pytest
+
 from init.system import IDLE
 from support.utmp import BOOT_RECORD, DEAD_PROCESS, INIT_PROCESS, level_record, read_records
 
@@ -79,3 +81,14 @@ def test_booting_into_single_user_records_no_level(system):
     system.order("S")
     system.order("s")
     assert records(system, WTMP) == [BOOT_RECORD, level_record("S", "S")]
+
+
+@pytest.mark.parametrize("name", [UTMP, WTMP])
+def test_a_fifo_in_place_of_a_record_file_holds_nothing_up(system, name):
+    system.path(name).unlink(missing_ok=True)
+    os.mkfifo(system.path(name))
+    system.boot_into("2", "a:2:once:serve a")
+    pid = system.pid_of("a")
+    system.order("3")
+    assert system.wait_for_notes(1) == ["a"] and pid not in system.processes()
+    assert system.path(name).is_fifo()

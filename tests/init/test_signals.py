@@ -1,5 +1,6 @@
 """What process 1 does about each signal, and that it misses none."""
 
+import os
 import signal
 
 import pytest
@@ -33,6 +34,15 @@ def test_each_event_starts_its_entry_each_time(system):
     system.kill(hold)
     system.signal(signal.SIGWINCH)
     assert system.wait_for_notes(len(cases) + 1)[len(cases):] == ["kbrequest"]
+
+
+def test_a_fifo_for_the_power_status_counts_as_an_empty_file(system):
+    system.boot_into("2", "p::powerwait:note powerwait")
+    os.mkfifo(system.path("/var/run/powerstatus"))
+    system.signal(signal.SIGPWR)
+    assert system.wait_for_notes(1) == ["powerwait"]
+    system.settle()
+    assert not system.path("/var/run/powerstatus").exists()
 
 
 def test_a_signal_just_before_the_sleep_is_not_slept_through(system):
