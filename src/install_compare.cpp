@@ -34,6 +34,7 @@ bool has_wanted_attributes(const struct stat& status) {
            status.st_gid == (target_gid != UNCHANGED_GID ? target_gid : getgid());
 }
 
+// Leaves the destination's status behind, so that the reading can make sure it opens that file.
 bool statuses_agree(const char* source, const char* dest, struct stat& dest_status) {
     struct stat source_status {};
     return is_plain_file(source, source_status) && is_plain_file(dest, dest_status) &&

@@ -38,6 +38,7 @@ struct entropy_block {
 static_assert(offsetof(entropy_block, entropy_count) == offsetof(rand_pool_info, entropy_count));
 static_assert(offsetof(entropy_block, buf_size) == offsetof(rand_pool_info, buf_size));
 static_assert(offsetof(entropy_block, buf) == offsetof(rand_pool_info, buf));
+// The target's kernel knows the request by this number, whatever the cross compiler's headers say.
 #if defined(__powerpc__) && !defined(__powerpc64__)
 static_assert(RNDADDENTROPY == 0x80085203);
 #endif
